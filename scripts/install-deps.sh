@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need, only those that are missing.
+# Idempotent and non-interactive; safe to run on every `make`.
+set -euo pipefail
+
+packages=(
+  cmake g++ make pkg-config
+  juce-modules-source            # JUCE 7.0.5 and, through its Depends, the X11/ALSA/freetype -dev packages
+  libgtest-dev libbenchmark-dev
+  xvfb xauth                     # tests that need a display run under xvfb-run
+  sordi lv2-dev                  # LV2 Turtle validation
+  sox                            # demo rendering and listening with numbers
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing missing packages: ${missing[*]}"
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo_cmd=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,158 @@
+#include "PluginProcessor.h"
+
+#include "ParameterIds.h"
+
+namespace
+{
+juce::ParameterID makeId (const char* id) { return { id, 0 }; }
+
+std::unique_ptr<juce::AudioParameterFloat> makeContinuous (const char* id,
+                                                           const juce::String& name,
+                                                           const juce::String& label,
+                                                           juce::NormalisableRange<float> range,
+                                                           float defaultValue)
+{
+    return std::make_unique<juce::AudioParameterFloat> (
+        makeId (id), name, range, defaultValue, juce::AudioParameterFloatAttributes().withLabel (label));
+}
+
+// The switches show their name as their label.
+std::unique_ptr<juce::AudioParameterBool> makeSwitch (const char* id, const juce::String& name, bool defaultValue)
+{
+    return std::make_unique<juce::AudioParameterBool> (
+        makeId (id), name, defaultValue, juce::AudioParameterBoolAttributes().withLabel (name));
+}
+} // namespace
+
+RodarororAudioProcessor::RodarororAudioProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    valueTreeState = std::make_unique<juce::AudioProcessorValueTreeState> (*this, nullptr, "Sombrix2", generateLayout());
+    presetManager = std::make_unique<ProcessorPresetManager> (
+        *this, *valueTreeState, ProcessorPresetManager::defaultPresetFolder(), ".rcp");
+}
+
+RodarororAudioProcessor::~RodarororAudioProcessor() = default;
+
+juce::AudioProcessorValueTreeState::ParameterLayout RodarororAudioProcessor::generateLayout()
+{
+    namespace id = ParameterIds;
+    using Range = juce::NormalisableRange<float>;
+
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add (makeContinuous (id::inputGain, "Input Gain", "Knob13", Range (-48.0f, 24.0f, 0.1f, 1.8f), 0.0f),
+                makeContinuous (id::outputGain, "Output Gain", "Knob14", Range (-48.0f, 24.0f, 0.1f, 1.8f), 0.0f),
+                makeContinuous (id::mix, "Dry/Wet", "Knob15", Range (0.0f, 100.0f, 0.1f, 1.0f), 100.0f),
+                makeContinuous (id::lowFrequency, "LBandFreq", "Knob1", Range (50.0f, 200.0f, 1.0f, 1.0f), 50.0f),
+                makeContinuous (id::midFrequency, "MBandFreq", "Knob2", Range (100.0f, 820.0f, 1.0f, 1.0f), 100.0f),
+                makeContinuous (id::highFrequency, "HBandFreq", "Knob3", Range (1000.0f, 8000.0f, 1.0f, 1.0f), 1000.0f),
+                makeContinuous (id::airFrequency, "AirBandFreq", "Knob4", Range (8000.0f, 16000.0f, 1.0f, 1.0f), 8000.0f),
+                makeContinuous (id::lowGain, "LBandGain", "Knob5", Range (-10.0f, 10.0f, 0.1f, 1.0f), 0.0f),
+                makeContinuous (id::midGain, "MBandGain", "Knob6", Range (-10.0f, 10.0f, 0.1f, 1.0f), 0.0f),
+                makeContinuous (id::highGain, "HBandGain", "Knob7", Range (-10.0f, 10.0f, 0.1f, 1.0f), 0.0f),
+                makeContinuous (id::airGain, "AirBandGain", "Knob8", Range (-10.0f, 10.0f, 0.1f, 1.0f), 0.0f),
+                makeContinuous (id::lowQ, "LBandQ", "Knob9", Range (0.2f, 2.0f, 0.001f, 1.0f), 0.2f),
+                makeContinuous (id::midQ, "MBandQ", "Knob10", Range (0.2f, 2.0f, 0.001f, 1.0f), 0.2f),
+                makeContinuous (id::highQ, "HBandQ", "Knob11", Range (0.2f, 2.0f, 0.001f, 1.0f), 0.2f),
+                makeContinuous (id::lowCutFrequency, "LoFreq Cut", "Knob12", Range (30.0f, 80.0f, 1.0f, 1.0f), 30.0f),
+                makeContinuous (id::driveAmount, "Heat", "Knob16", Range (1.0f, 2.0f, 0.01f, 1.0f), 1.0f));
+
+    layout.add (makeSwitch (id::power, "poweR  Power", true),
+                makeSwitch (id::driveType, "driveType Power", false),
+                makeSwitch (id::drivePostEq, "prePost Power", true),
+                makeSwitch (id::driveOn, "dswitcH Power", false),
+                makeSwitch (id::lowCutOn, "lcutswitcH Power", false),
+                makeSwitch (id::lowOn, "lswitcH Power", true),
+                makeSwitch (id::midOn, "mswitcH Power", true),
+                makeSwitch (id::highOn, "hswitcH Power", true),
+                makeSwitch (id::airOn, "aswitcH Power", true));
+
+    layout.add (std::make_unique<juce::AudioParameterChoice> (
+        makeId (id::oversampling),
+        "OverSampling",
+        oversamplingChoices,
+        0,
+        juce::AudioParameterChoiceAttributes().withLabel ("Oversampling Factor")));
+    return layout;
+}
+
+const juce::String RodarororAudioProcessor::getName() const { return "Sombrix2"; }
+
+void RodarororAudioProcessor::prepareToPlay (double, int) {}
+
+void RodarororAudioProcessor::releaseResources() {}
+
+void RodarororAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
+        buffer.clear (channel, 0, buffer.getNumSamples());
+}
+
+double RodarororAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool RodarororAudioProcessor::acceptsMidi() const { return false; }
+bool RodarororAudioProcessor::producesMidi() const { return false; }
+bool RodarororAudioProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorEditor* RodarororAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool RodarororAudioProcessor::hasEditor() const { return true; }
+
+int RodarororAudioProcessor::getNumPrograms() { return 1; }
+int RodarororAudioProcessor::getCurrentProgram() { return 0; }
+void RodarororAudioProcessor::setCurrentProgram (int) {}
+const juce::String RodarororAudioProcessor::getProgramName (int) { return {}; }
+void RodarororAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+void RodarororAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    // copyState() first writes any parameter change the tree has not caught up with yet, so a
+    // host saving right after a gesture stores the value the user sees.
+    juce::MemoryOutputStream stream (destData, false);
+    valueTreeState->copyState().writeToStream (stream);
+}
+
+void RodarororAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+
+    auto restored = juce::ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));
+    if (! restored.isValid())
+        return;
+
+    valueTreeState->replaceState (restored);
+
+    // When several children carry the same parameter ID, the first one counts. The value-tree
+    // state binds each parameter to the last, so touching the first one's ID binds it again.
+    const juce::Identifier idProperty ("id");
+    juce::StringArray seen, duplicated;
+    for (const auto& child : restored)
+    {
+        const auto id = child[idProperty].toString();
+        if (id.isNotEmpty() && ! seen.addIfNotAlreadyThere (id))
+            duplicated.addIfNotAlreadyThere (id);
+    }
+    for (const auto& id : duplicated)
+    {
+        auto first = restored.getChildWithProperty (idProperty, id);
+        const auto original = first[idProperty];
+        first.setProperty (idProperty, juce::var(), nullptr);
+        first.setProperty (idProperty, original, nullptr);
+    }
+}
+
+bool RodarororAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+    return layouts.getMainInputChannelSet() == output;
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new RodarororAudioProcessor(); }

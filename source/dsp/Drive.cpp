@@ -1,0 +1,22 @@
+#include "Drive.h"
+
+namespace dsp
+{
+DriveCurve DriveCurve::typeA (float amount) noexcept
+{
+    DriveCurve curve;
+    curve.isTypeB = false;
+    curve.multiplier = 2.0 * static_cast<double> (amount);
+    curve.divisor = 1.2 * static_cast<double> (amount);
+    return curve;
+}
+
+DriveCurve DriveCurve::typeB (float amount) noexcept
+{
+    DriveCurve curve;
+    curve.isTypeB = true;
+    curve.k = amount * amount;
+    curve.divisor = 0.5 * static_cast<double> (curve.k);
+    return curve;
+}
+} // namespace dsp

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "ChainSettings.h"
+#include "Drive.h"
+#include "StereoBiquad.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <memory>
+
+namespace dsp
+{
+// Everything that runs on the audio thread: input gain, up-sampling, drive, low cut, three
+// peaking bands, air shelf, dry/wet mix and output gain, down-sampling.
+//
+// All four oversampling factors are built in prepare(), so that switching between them while
+// playing allocates nothing on the audio thread.
+class SignalChain
+{
+public:
+    static constexpr int numOversamplingChoices = 4;
+    static constexpr double rampSeconds = 0.02;
+
+    // Builds the oversamplers for blocks of up to `maximumBlockSize` samples and selects
+    // `oversamplingIndex`. Allocates; call it off the audio thread.
+    void prepare (double sampleRate, int maximumBlockSize, int numChannels, int oversamplingIndex);
+    bool isPrepared() const noexcept { return activeIndex >= 0; }
+
+    // Makes `index` the active factor as a fresh preparation would: new filter histories for the
+    // oversamplers and the equaliser, every gain ramp finished. Allocates nothing.
+    void selectOversampling (int index) noexcept;
+    int getOversamplingIndex() const noexcept { return activeIndex; }
+    int getOversamplingFactor() const noexcept { return 1 << juce::jmax (0, activeIndex); }
+
+    // Integer part of the active up/down-sampling latency, in host samples.
+    int getLatencySamples() const noexcept;
+
+    // Clears the equaliser's filter states; the gains and oversamplers are left alone.
+    void reset() noexcept;
+
+    // Processes the buffer in place with this block's settings. Blocks longer than the prepared
+    // maximum are processed in slices.
+    void process (juce::AudioBuffer<float>& buffer, const ChainSettings& settings) noexcept;
+
+private:
+    struct Oversamplers
+    {
+        std::unique_ptr<juce::dsp::Oversampling<float>> wet, dry;
+    };
+
+    void setGainTargets (const ChainSettings& settings) noexcept;
+    void designFilters (const ChainSettings& settings) noexcept;
+    void resetGains() noexcept;
+    void processSlice (juce::dsp::AudioBlock<float> block, const ChainSettings& settings) noexcept;
+    void processOversampled (juce::dsp::AudioBlock<float> wet,
+                             const juce::dsp::AudioBlock<float>& dry,
+                             const ChainSettings& settings) noexcept;
+
+    StereoBiquad lowBand, midBand, highBand, lowCut, airBand;
+    DriveCurve drive;
+
+    std::array<Oversamplers, numOversamplingChoices> oversamplers;
+    int activeIndex = -1;
+    double hostSampleRate = 0.0;
+    int maxBlockSize = 0;
+    int numPreparedChannels = 0;
+
+    // Linear 20 ms ramps; they start at silence, so a new instance fades in. The input gain
+    // runs at the host rate, the others at the oversampled rate.
+    juce::SmoothedValue<float> inputGain, outputGain, dryGain, wetGain;
+};
+} // namespace dsp
