@@ -4,7 +4,10 @@
 
 namespace
 {
-juce::ParameterID makeId (const char* id) { return { id, 0 }; }
+juce::ParameterID makeId (const char* id)
+{
+    return { id, 0 };
+}
 
 std::unique_ptr<juce::AudioParameterFloat> makeContinuous (const char* id,
                                                            const juce::String& name,
@@ -29,9 +32,11 @@ RodarororAudioProcessor::RodarororAudioProcessor()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
-    valueTreeState = std::make_unique<juce::AudioProcessorValueTreeState> (*this, nullptr, "Sombrix2", generateLayout());
+    valueTreeState =
+        std::make_unique<juce::AudioProcessorValueTreeState> (*this, nullptr, "Sombrix2", generateLayout());
     presetManager = std::make_unique<ProcessorPresetManager> (
         *this, *valueTreeState, ProcessorPresetManager::defaultPresetFolder(), ".rcp");
+    parameters = std::make_unique<RawParameters> (*valueTreeState);
 }
 
 RodarororAudioProcessor::~RodarororAudioProcessor() = default;
@@ -42,22 +47,23 @@ juce::AudioProcessorValueTreeState::ParameterLayout RodarororAudioProcessor::gen
     using Range = juce::NormalisableRange<float>;
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (makeContinuous (id::inputGain, "Input Gain", "Knob13", Range (-48.0f, 24.0f, 0.1f, 1.8f), 0.0f),
-                makeContinuous (id::outputGain, "Output Gain", "Knob14", Range (-48.0f, 24.0f, 0.1f, 1.8f), 0.0f),
-                makeContinuous (id::mix, "Dry/Wet", "Knob15", Range (0.0f, 100.0f, 0.1f, 1.0f), 100.0f),
-                makeContinuous (id::lowFrequency, "LBandFreq", "Knob1", Range (50.0f, 200.0f, 1.0f, 1.0f), 50.0f),
-                makeContinuous (id::midFrequency, "MBandFreq", "Knob2", Range (100.0f, 820.0f, 1.0f, 1.0f), 100.0f),
-                makeContinuous (id::highFrequency, "HBandFreq", "Knob3", Range (1000.0f, 8000.0f, 1.0f, 1.0f), 1000.0f),
-                makeContinuous (id::airFrequency, "AirBandFreq", "Knob4", Range (8000.0f, 16000.0f, 1.0f, 1.0f), 8000.0f),
-                makeContinuous (id::lowGain, "LBandGain", "Knob5", Range (-10.0f, 10.0f, 0.1f, 1.0f), 0.0f),
-                makeContinuous (id::midGain, "MBandGain", "Knob6", Range (-10.0f, 10.0f, 0.1f, 1.0f), 0.0f),
-                makeContinuous (id::highGain, "HBandGain", "Knob7", Range (-10.0f, 10.0f, 0.1f, 1.0f), 0.0f),
-                makeContinuous (id::airGain, "AirBandGain", "Knob8", Range (-10.0f, 10.0f, 0.1f, 1.0f), 0.0f),
-                makeContinuous (id::lowQ, "LBandQ", "Knob9", Range (0.2f, 2.0f, 0.001f, 1.0f), 0.2f),
-                makeContinuous (id::midQ, "MBandQ", "Knob10", Range (0.2f, 2.0f, 0.001f, 1.0f), 0.2f),
-                makeContinuous (id::highQ, "HBandQ", "Knob11", Range (0.2f, 2.0f, 0.001f, 1.0f), 0.2f),
-                makeContinuous (id::lowCutFrequency, "LoFreq Cut", "Knob12", Range (30.0f, 80.0f, 1.0f, 1.0f), 30.0f),
-                makeContinuous (id::driveAmount, "Heat", "Knob16", Range (1.0f, 2.0f, 0.01f, 1.0f), 1.0f));
+    layout.add (
+        makeContinuous (id::inputGain, "Input Gain", "Knob13", Range (-48.0f, 24.0f, 0.1f, 1.8f), 0.0f),
+        makeContinuous (id::outputGain, "Output Gain", "Knob14", Range (-48.0f, 24.0f, 0.1f, 1.8f), 0.0f),
+        makeContinuous (id::mix, "Dry/Wet", "Knob15", Range (0.0f, 100.0f, 0.1f, 1.0f), 100.0f),
+        makeContinuous (id::lowFrequency, "LBandFreq", "Knob1", Range (50.0f, 200.0f, 1.0f, 1.0f), 50.0f),
+        makeContinuous (id::midFrequency, "MBandFreq", "Knob2", Range (100.0f, 820.0f, 1.0f, 1.0f), 100.0f),
+        makeContinuous (id::highFrequency, "HBandFreq", "Knob3", Range (1000.0f, 8000.0f, 1.0f, 1.0f), 1000.0f),
+        makeContinuous (id::airFrequency, "AirBandFreq", "Knob4", Range (8000.0f, 16000.0f, 1.0f, 1.0f), 8000.0f),
+        makeContinuous (id::lowGain, "LBandGain", "Knob5", Range (-10.0f, 10.0f, 0.1f, 1.0f), 0.0f),
+        makeContinuous (id::midGain, "MBandGain", "Knob6", Range (-10.0f, 10.0f, 0.1f, 1.0f), 0.0f),
+        makeContinuous (id::highGain, "HBandGain", "Knob7", Range (-10.0f, 10.0f, 0.1f, 1.0f), 0.0f),
+        makeContinuous (id::airGain, "AirBandGain", "Knob8", Range (-10.0f, 10.0f, 0.1f, 1.0f), 0.0f),
+        makeContinuous (id::lowQ, "LBandQ", "Knob9", Range (0.2f, 2.0f, 0.001f, 1.0f), 0.2f),
+        makeContinuous (id::midQ, "MBandQ", "Knob10", Range (0.2f, 2.0f, 0.001f, 1.0f), 0.2f),
+        makeContinuous (id::highQ, "HBandQ", "Knob11", Range (0.2f, 2.0f, 0.001f, 1.0f), 0.2f),
+        makeContinuous (id::lowCutFrequency, "LoFreq Cut", "Knob12", Range (30.0f, 80.0f, 1.0f, 1.0f), 30.0f),
+        makeContinuous (id::driveAmount, "Heat", "Knob16", Range (1.0f, 2.0f, 0.01f, 1.0f), 1.0f));
 
     layout.add (makeSwitch (id::power, "poweR  Power", true),
                 makeSwitch (id::driveType, "driveType Power", false),
@@ -78,35 +84,157 @@ juce::AudioProcessorValueTreeState::ParameterLayout RodarororAudioProcessor::gen
     return layout;
 }
 
-const juce::String RodarororAudioProcessor::getName() const { return "Sombrix2"; }
+const juce::String RodarororAudioProcessor::getName() const
+{
+    return "Sombrix2";
+}
 
-void RodarororAudioProcessor::prepareToPlay (double, int) {}
+RodarororAudioProcessor::RawParameters::RawParameters (juce::AudioProcessorValueTreeState& state)
+{
+    namespace id = ParameterIds;
+    const auto find = [&state] (const char* parameterId)
+    {
+        auto* value = state.getRawParameterValue (parameterId);
+        jassert (value != nullptr);
+        return value;
+    };
+    power = find (id::power);
+    oversampling = find (id::oversampling);
+    inputGain = find (id::inputGain);
+    outputGain = find (id::outputGain);
+    mix = find (id::mix);
+    lowCutOn = find (id::lowCutOn);
+    lowCutFrequency = find (id::lowCutFrequency);
+    lowOn = find (id::lowOn);
+    lowFrequency = find (id::lowFrequency);
+    lowQ = find (id::lowQ);
+    lowGain = find (id::lowGain);
+    midOn = find (id::midOn);
+    midFrequency = find (id::midFrequency);
+    midQ = find (id::midQ);
+    midGain = find (id::midGain);
+    highOn = find (id::highOn);
+    highFrequency = find (id::highFrequency);
+    highQ = find (id::highQ);
+    highGain = find (id::highGain);
+    airOn = find (id::airOn);
+    airFrequency = find (id::airFrequency);
+    airGain = find (id::airGain);
+    driveOn = find (id::driveOn);
+    drivePostEq = find (id::drivePostEq);
+    driveType = find (id::driveType);
+    driveAmount = find (id::driveAmount);
+}
 
-void RodarororAudioProcessor::releaseResources() {}
+dsp::ChainSettings RodarororAudioProcessor::RawParameters::read() const noexcept
+{
+    const auto isOn = [] (const std::atomic<float>* value) { return value->load() != 0.0f; };
+
+    dsp::ChainSettings settings;
+    settings.inputGainDb = inputGain->load();
+    settings.outputGainDb = outputGain->load();
+    settings.mixPercent = mix->load();
+    settings.lowCutOn = isOn (lowCutOn);
+    settings.lowCutFrequency = lowCutFrequency->load();
+    settings.low = { lowFrequency->load(), lowQ->load(), lowGain->load(), isOn (lowOn) };
+    settings.mid = { midFrequency->load(), midQ->load(), midGain->load(), isOn (midOn) };
+    settings.high = { highFrequency->load(), highQ->load(), highGain->load(), isOn (highOn) };
+    settings.air = { airFrequency->load(), settings.air.q, airGain->load(), isOn (airOn) };
+    settings.driveOn = isOn (driveOn);
+    settings.drivePostEq = isOn (drivePostEq);
+    settings.driveTypeB = isOn (driveType);
+    settings.driveAmount = driveAmount->load();
+    settings.oversamplingIndex = oversamplingIndex();
+    return settings;
+}
+
+void RodarororAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    currentOversamplingIndex = parameters->oversamplingIndex();
+    chain.prepare (sampleRate, maximumExpectedSamplesPerBlock, getTotalNumOutputChannels(), currentOversamplingIndex);
+    reportLatency();
+}
+
+void RodarororAudioProcessor::releaseResources()
+{
+    chain.reset();
+}
+
+void RodarororAudioProcessor::reportLatency()
+{
+    if (chain.getLatencySamples() != getLatencySamples())
+        setLatencySamples (chain.getLatencySamples());
+}
 
 void RodarororAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
     for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
         buffer.clear (channel, 0, buffer.getNumSamples());
+
+    if (!parameters->isPowered())
+        return;
+
+    const auto settings = parameters->read();
+    if (settings.oversamplingIndex != currentOversamplingIndex)
+    {
+        if (chain.isPrepared())
+        {
+            chain.selectOversampling (settings.oversamplingIndex);
+            currentOversamplingIndex = settings.oversamplingIndex;
+            reportLatency();
+        }
+        else
+        {
+            // A host that never prepared us: this one preparation allocates on its audio thread.
+            const auto sampleRate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
+            prepareToPlay (sampleRate, buffer.getNumSamples());
+        }
+    }
+
+    chain.process (buffer, settings);
 }
 
-double RodarororAudioProcessor::getTailLengthSeconds() const { return 0.0; }
-bool RodarororAudioProcessor::acceptsMidi() const { return false; }
-bool RodarororAudioProcessor::producesMidi() const { return false; }
-bool RodarororAudioProcessor::isMidiEffect() const { return false; }
+double RodarororAudioProcessor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+bool RodarororAudioProcessor::acceptsMidi() const
+{
+    return false;
+}
+bool RodarororAudioProcessor::producesMidi() const
+{
+    return false;
+}
+bool RodarororAudioProcessor::isMidiEffect() const
+{
+    return false;
+}
 
 juce::AudioProcessorEditor* RodarororAudioProcessor::createEditor()
 {
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
-bool RodarororAudioProcessor::hasEditor() const { return true; }
+bool RodarororAudioProcessor::hasEditor() const
+{
+    return true;
+}
 
-int RodarororAudioProcessor::getNumPrograms() { return 1; }
-int RodarororAudioProcessor::getCurrentProgram() { return 0; }
+int RodarororAudioProcessor::getNumPrograms()
+{
+    return 1;
+}
+int RodarororAudioProcessor::getCurrentProgram()
+{
+    return 0;
+}
 void RodarororAudioProcessor::setCurrentProgram (int) {}
-const juce::String RodarororAudioProcessor::getProgramName (int) { return {}; }
+const juce::String RodarororAudioProcessor::getProgramName (int)
+{
+    return {};
+}
 void RodarororAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 void RodarororAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -123,7 +251,7 @@ void RodarororAudioProcessor::setStateInformation (const void* data, int sizeInB
         return;
 
     auto restored = juce::ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));
-    if (! restored.isValid())
+    if (!restored.isValid())
         return;
 
     valueTreeState->replaceState (restored);
@@ -135,7 +263,7 @@ void RodarororAudioProcessor::setStateInformation (const void* data, int sizeInB
     for (const auto& child : restored)
     {
         const auto id = child[idProperty].toString();
-        if (id.isNotEmpty() && ! seen.addIfNotAlreadyThere (id))
+        if (id.isNotEmpty() && !seen.addIfNotAlreadyThere (id))
             duplicated.addIfNotAlreadyThere (id);
     }
     for (const auto& id : duplicated)
@@ -155,4 +283,7 @@ bool RodarororAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts
     return layouts.getMainInputChannelSet() == output;
 }
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new RodarororAudioProcessor(); }
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new RodarororAudioProcessor();
+}

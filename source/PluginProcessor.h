@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PresetBox.h"
+#include "dsp/SignalChain.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -40,10 +41,36 @@ public:
 
     juce::AudioProcessorValueTreeState::ParameterLayout generateLayout();
 
-    const juce::StringArray oversamplingChoices { "off", "2x", "4x", "8x" };
-    std::unique_ptr<juce::AudioProcessorValueTreeState> valueTreeState;
-    std::unique_ptr<ProcessorPresetManager> presetManager;
+    // Public for the editor: the oversampling box lists these, and the controls and the preset
+    // box reach the parameters, the state tree and the presets through the two pointers.
+    const juce::StringArray oversamplingChoices{ "off", "2x", "4x", "8x" };
 
 private:
+    // The raw value of every parameter the signal chain reads, looked up once by ID.
+    struct RawParameters
+    {
+        explicit RawParameters (juce::AudioProcessorValueTreeState& state);
+        dsp::ChainSettings read() const noexcept;
+        bool isPowered() const noexcept { return power->load() != 0.0f; }
+        int oversamplingIndex() const noexcept { return juce::roundToInt (oversampling->load()); }
+
+        std::atomic<float>*power, *oversampling, *inputGain, *outputGain, *mix, *lowCutOn, *lowCutFrequency, *lowOn,
+            *lowFrequency, *lowQ, *lowGain, *midOn, *midFrequency, *midQ, *midGain, *highOn, *highFrequency, *highQ,
+            *highGain, *airOn, *airFrequency, *airGain, *driveOn, *drivePostEq, *driveType, *driveAmount;
+    };
+
+    void reportLatency();
+
+    // Declared before the parameter state, so it is built first and destroyed last.
+    dsp::SignalChain chain;
+
+public:
+    std::unique_ptr<juce::AudioProcessorValueTreeState> valueTreeState;
+    std::unique_ptr<ProcessorPresetManager> presetManager; // destroyed before the state it refers to
+
+private:
+    std::unique_ptr<RawParameters> parameters;
+    int currentOversamplingIndex = -1; // matches no choice until the chain is first prepared
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RodarororAudioProcessor)
 };

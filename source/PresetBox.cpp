@@ -4,16 +4,19 @@ ProcessorPresetManager::ProcessorPresetManager (juce::AudioProcessor& processorT
                                                 juce::AudioProcessorValueTreeState& stateToUse,
                                                 const juce::File& folder,
                                                 const juce::String& extension)
-    : processor (processorToUse), valueTreeState (stateToUse), presetFolder (folder), presetExtension (extension)
+    : processor (processorToUse)
+    , valueTreeState (stateToUse)
+    , presetFolder (folder)
+    , presetExtension (extension)
 {
-    if (! presetFolder.exists())
+    if (!presetFolder.exists())
         presetFolder.createDirectory();
 
     valueTreeState.state.setProperty (currentPresetId, "Default", nullptr);
     valueTreeState.state.setProperty (presetModifiedId, false, nullptr);
 
     const auto defaultPreset = presetFolder.getChildFile ("Default" + presetExtension);
-    if (! defaultPreset.existsAsFile())
+    if (!defaultPreset.existsAsFile())
         savePresetInternal (nullptr, defaultPreset);
 }
 
@@ -29,7 +32,8 @@ void ProcessorPresetManager::savePresetInternal (juce::ValueTree::Listener* list
         return; // asking the user for a location belongs to the editor's Save action
 
     auto& state = valueTreeState.state;
-    state.setPropertyExcludingListener (listenerToExclude, currentPresetId, file.getFileNameWithoutExtension(), nullptr);
+    state.setPropertyExcludingListener (
+        listenerToExclude, currentPresetId, file.getFileNameWithoutExtension(), nullptr);
     state.setPropertyExcludingListener (listenerToExclude, presetModifiedId, false, nullptr);
 
     juce::MemoryBlock blob;
@@ -40,7 +44,7 @@ void ProcessorPresetManager::savePresetInternal (juce::ValueTree::Listener* list
     juce::TemporaryFile temporary (file);
     {
         juce::FileOutputStream stream (temporary.getFile(), 16384);
-        if (! stream.openedOk() || blob.isEmpty() || ! stream.write (blob.getData(), blob.getSize()))
+        if (!stream.openedOk() || blob.isEmpty() || !stream.write (blob.getData(), blob.getSize()))
             return;
         stream.flush();
         if (stream.getStatus().failed())

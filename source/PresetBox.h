@@ -21,8 +21,8 @@ public:
 
     juce::AudioProcessor& processor;
     juce::AudioProcessorValueTreeState& valueTreeState;
-    const juce::Identifier presetModifiedId { "Preset_Has_Been_Modified" };
-    const juce::Identifier currentPresetId { "Current_Selected_Preset" };
+    const juce::Identifier presetModifiedId{ "Preset_Has_Been_Modified" };
+    const juce::Identifier currentPresetId{ "Current_Selected_Preset" };
     juce::StringArray presetPaths;
     juce::File presetFolder;
     juce::String presetExtension;

@@ -103,11 +103,11 @@ TEST_F (Parameters, PlainValuesAreSnappedToTheStepAndClampedToTheRange)
         const char* id;
         float requested, stored;
     };
-    for (const auto& c : { Case { "knob1", 137.4f, 137.0f },
-                           Case { "knob9", 0.70049f, 0.7f },
-                           Case { "knob13", -60.0f, -48.0f },
-                           Case { "knob16", 2.5f, 2.0f },
-                           Case { "knob15", 33.36f, 33.4f } })
+    for (const auto& c : { Case{ "knob1", 137.4f, 137.0f },
+                           Case{ "knob9", 0.70049f, 0.7f },
+                           Case{ "knob13", -60.0f, -48.0f },
+                           Case{ "knob16", 2.5f, 2.0f },
+                           Case{ "knob15", 33.36f, 33.4f } })
     {
         SCOPED_TRACE (c.id);
         setPlain (c.id, c.requested);
@@ -138,16 +138,16 @@ TEST_F (Parameters, ValueTextsUseTheStepsDecimalsAndTheFrameworkParsers)
         float plain;
         const char* text;
     };
-    for (const auto& c : { TextCase { "knob15", 100.0f, "100.0" },
-                           TextCase { "knob13", 0.0f, "0.0" },
-                           TextCase { "knob5", -3.5f, "-3.5" },
-                           TextCase { "knob2", 120.0f, "120" },
-                           TextCase { "knob16", 1.25f, "1.25" },
-                           TextCase { "knob9", 0.707f, "0.707" },
-                           TextCase { "dswitcH power", 1.0f, "On" },
-                           TextCase { "lswitcH power", 0.0f, "Off" },
-                           TextCase { "os", 0.0f, "off" },
-                           TextCase { "os", 3.0f, "8x" } })
+    for (const auto& c : { TextCase{ "knob15", 100.0f, "100.0" },
+                           TextCase{ "knob13", 0.0f, "0.0" },
+                           TextCase{ "knob5", -3.5f, "-3.5" },
+                           TextCase{ "knob2", 120.0f, "120" },
+                           TextCase{ "knob16", 1.25f, "1.25" },
+                           TextCase{ "knob9", 0.707f, "0.707" },
+                           TextCase{ "dswitcH power", 1.0f, "On" },
+                           TextCase{ "lswitcH power", 0.0f, "Off" },
+                           TextCase{ "os", 0.0f, "off" },
+                           TextCase{ "os", 3.0f, "8x" } })
     {
         SCOPED_TRACE (c.id);
         auto& p = parameter (c.id);
@@ -160,15 +160,15 @@ TEST_F (Parameters, ValueTextsUseTheStepsDecimalsAndTheFrameworkParsers)
         const char* text;
         float plain;
     };
-    for (const auto& c : { ParseCase { "knob5", "6 dB", 6.0f },
-                           ParseCase { "knob5", "Knob5", 0.0f },
-                           ParseCase { "knob2", "nonsense", 100.0f },
-                           ParseCase { "dswitcH power", "YES", 1.0f },
-                           ParseCase { "dswitcH power", "0.5", 0.0f },
-                           ParseCase { "dswitcH power", "false", 0.0f },
-                           ParseCase { "dswitcH power", "2", 1.0f },
-                           ParseCase { "os", "4x", 2.0f },
-                           ParseCase { "os", "4X", 0.0f } })
+    for (const auto& c : { ParseCase{ "knob5", "6 dB", 6.0f },
+                           ParseCase{ "knob5", "Knob5", 0.0f },
+                           ParseCase{ "knob2", "nonsense", 100.0f },
+                           ParseCase{ "dswitcH power", "YES", 1.0f },
+                           ParseCase{ "dswitcH power", "0.5", 0.0f },
+                           ParseCase{ "dswitcH power", "false", 0.0f },
+                           ParseCase{ "dswitcH power", "2", 1.0f },
+                           ParseCase{ "os", "4x", 2.0f },
+                           ParseCase{ "os", "4X", 0.0f } })
     {
         SCOPED_TRACE (juce::String (c.id) + " <- " + c.text);
         auto& p = parameter (c.id);

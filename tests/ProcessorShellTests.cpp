@@ -106,7 +106,9 @@ TEST (ProcessorShell, FirstInstanceCreatesThePresetFolderAndTheDefaultPreset)
 
 TEST (ProcessorShell, LaterInstancesNeverRewriteAnExistingDefaultPreset)
 {
-    { RodarororAudioProcessor first; }
+    {
+        RodarororAudioProcessor first;
+    }
     const auto defaultPreset = ProcessorPresetManager::defaultPresetFolder().getChildFile ("Default.rcp");
     ASSERT_TRUE (defaultPreset.replaceWithText ("edited by the user"));
     const auto modified = juce::Time (2020, 1, 1, 0, 0);

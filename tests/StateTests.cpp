@@ -55,11 +55,15 @@ TEST (State, FreshBlobIsTheWholeTreeInStreamFormWithNoHeader)
     EXPECT_EQ (tree.getPropertyName (0).toString(), "Current_Selected_Preset");
     EXPECT_EQ (tree.getPropertyName (1).toString(), "Preset_Has_Been_Modified");
 
-    const juce::StringArray expectedOrder { "aswitcH power", "driveType power", "dswitcH power", "hswitcH power",
-                                            "knob1", "knob10", "knob11", "knob12", "knob13", "knob14", "knob15",
-                                            "knob16", "knob2", "knob3", "knob4", "knob5", "knob6", "knob7", "knob8",
-                                            "knob9", "lcutswitcH power", "lswitcH power", "mswitcH power", "os",
-                                            "poweR power", "prePost power" };
+    const juce::StringArray expectedOrder{ "aswitcH power", "driveType power", "dswitcH power",
+                                           "hswitcH power", "knob1",           "knob10",
+                                           "knob11",        "knob12",          "knob13",
+                                           "knob14",        "knob15",          "knob16",
+                                           "knob2",         "knob3",           "knob4",
+                                           "knob5",         "knob6",           "knob7",
+                                           "knob8",         "knob9",           "lcutswitcH power",
+                                           "lswitcH power", "mswitcH power",   "os",
+                                           "poweR power",   "prePost power" };
     ASSERT_EQ (tree.getNumChildren(), expectedOrder.size());
     for (int i = 0; i < tree.getNumChildren(); ++i)
     {
@@ -76,8 +80,11 @@ TEST (State, FreshBlobIsTheWholeTreeInStreamFormWithNoHeader)
 TEST (State, RoundTripThroughASecondInstanceGivesTheSameBytes)
 {
     RodarororAudioProcessor source;
-    for (const auto& [id, value] : { std::pair { "knob5", 0.77f }, std::pair { "knob9", 0.31f }, std::pair { "os", 1.0f / 3.0f },
-                                     std::pair { "dswitcH power", 1.0f }, std::pair { "knob13", 0.1f } })
+    for (const auto& [id, value] : { std::pair{ "knob5", 0.77f },
+                                     std::pair{ "knob9", 0.31f },
+                                     std::pair{ "os", 1.0f / 3.0f },
+                                     std::pair{ "dswitcH power", 1.0f },
+                                     std::pair{ "knob13", 0.1f } })
         source.valueTreeState->getParameter (id)->setValueNotifyingHost (value);
     source.valueTreeState->state.setProperty ("Current_Selected_Preset", "Warm Bus", nullptr);
 

@@ -26,7 +26,8 @@ juce::File makeSandboxHome()
     home.createDirectory();
     for (const auto* variable : { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
     {
-        const auto path = juce::String (variable) == "HOME" ? home : home.getChildFile (juce::String (variable).toLowerCase());
+        const auto path =
+            juce::String (variable) == "HOME" ? home : home.getChildFile (juce::String (variable).toLowerCase());
         setenv (variable, path.getFullPathName().toRawUTF8(), 1);
     }
     return home;

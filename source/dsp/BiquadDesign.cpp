@@ -26,7 +26,8 @@ BiquadCoefficients designLowCut (float frequency, float sampleRate) noexcept
     const auto n = std::tan (pi * frequency / sampleRate);
     const auto nSquared = n * n;
     const auto c1 = 1.0f / (1.0f + sqrtTwo * n + nSquared);
-    return normalise ({ c1, c1 * -2.0f, c1, 1.0f, c1 * 2.0f * (nSquared - 1.0f), c1 * (1.0f - sqrtTwo * n + nSquared) });
+    return normalise (
+        { c1, c1 * -2.0f, c1, 1.0f, c1 * 2.0f * (nSquared - 1.0f), c1 * (1.0f - sqrtTwo * n + nSquared) });
 }
 
 BiquadCoefficients designPeak (float frequency, float q, float gainFactor, float sampleRate) noexcept

@@ -19,10 +19,10 @@ struct ChainSettings
 
     bool lowCutOn = false;
     float lowCutFrequency = 30.0f;
-    Band low { 50.0f, 0.2f, 0.0f, true };
-    Band mid { 100.0f, 0.2f, 0.0f, true };
-    Band high { 1000.0f, 0.2f, 0.0f, true };
-    Band air { 8000.0f, 0.9f, 0.0f, true }; // the air shelf's Q is fixed; `q` is not used
+    Band low{ 50.0f, 0.2f, 0.0f, true };
+    Band mid{ 100.0f, 0.2f, 0.0f, true };
+    Band high{ 1000.0f, 0.2f, 0.0f, true };
+    Band air{ 8000.0f, 0.9f, 0.0f, true }; // the air shelf's Q is fixed; `q` is not used
 
     bool driveOn = false;
     bool drivePostEq = true;

@@ -4,7 +4,10 @@ namespace dsp
 {
 namespace
 {
-    float decibelsToGain (float decibels) noexcept { return juce::Decibels::decibelsToGain (decibels); }
+    float decibelsToGain (float decibels) noexcept
+    {
+        return juce::Decibels::decibelsToGain (decibels);
+    }
 
     StereoSample applyDrive (const DriveCurve& curve, StereoSample x) noexcept
     {
@@ -54,8 +57,8 @@ void SignalChain::selectOversampling (int index) noexcept
 void SignalChain::resetGains() noexcept
 {
     // The oversampled rate is a single-precision product, as the ramps were always timed.
-    const auto oversampledRate = static_cast<double> (static_cast<float> (getOversamplingFactor())
-                                                      * static_cast<float> (hostSampleRate));
+    const auto oversampledRate =
+        static_cast<double> (static_cast<float> (getOversamplingFactor()) * static_cast<float> (hostSampleRate));
     inputGain.reset (hostSampleRate, rampSeconds);
     for (auto* gain : { &outputGain, &dryGain, &wetGain })
         gain->reset (oversampledRate, rampSeconds);
@@ -63,7 +66,7 @@ void SignalChain::resetGains() noexcept
 
 int SignalChain::getLatencySamples() const noexcept
 {
-    if (! isPrepared())
+    if (!isPrepared())
         return 0;
     return static_cast<int> (oversamplers[static_cast<size_t> (activeIndex)].wet->getLatencyInSamples());
 }
@@ -87,9 +90,9 @@ void SignalChain::designFilters (const ChainSettings& settings) noexcept
     const auto fs = static_cast<float> (hostSampleRate * getOversamplingFactor());
 
     lowCut.setCoefficients (designLowCut (settings.lowCutFrequency, fs));
-    for (auto [filter, band] : { std::pair { &lowBand, &settings.low },
-                                 std::pair { &midBand, &settings.mid },
-                                 std::pair { &highBand, &settings.high } })
+    for (auto [filter, band] : { std::pair{ &lowBand, &settings.low },
+                                 std::pair{ &midBand, &settings.mid },
+                                 std::pair{ &highBand, &settings.high } })
         filter->setCoefficients (designPeak (band->frequency, band->q, decibelsToGain (band->gainDb), fs));
     airBand.setCoefficients (designAirShelf (settings.air.frequency, decibelsToGain (settings.air.gainDb), fs));
 
@@ -140,7 +143,7 @@ void SignalChain::processOversampled (juce::dsp::AudioBlock<float> wet,
                                       const ChainSettings& settings) noexcept
 {
     const bool stereo = wet.getNumChannels() >= 2;
-    const bool drivePre = settings.driveOn && ! settings.drivePostEq;
+    const bool drivePre = settings.driveOn && !settings.drivePostEq;
     const bool drivePost = settings.driveOn && settings.drivePostEq;
 
     auto* wetLeft = wet.getChannelPointer (0);
@@ -151,7 +154,7 @@ void SignalChain::processOversampled (juce::dsp::AudioBlock<float> wet,
 
     for (size_t i = 0; i < numSamples; ++i)
     {
-        StereoSample x { wetLeft[i], stereo ? wetRight[i] : 0.0f, 0.0f, 0.0f };
+        StereoSample x{ wetLeft[i], stereo ? wetRight[i] : 0.0f, 0.0f, 0.0f };
 
         if (drivePre)
             x = applyDrive (drive, x);
@@ -168,7 +171,7 @@ void SignalChain::processOversampled (juce::dsp::AudioBlock<float> wet,
         if (drivePost)
             x = applyDrive (drive, x);
 
-        const StereoSample d { dryLeft[i], stereo ? dryRight[i] : 0.0f, 0.0f, 0.0f };
+        const StereoSample d{ dryLeft[i], stereo ? dryRight[i] : 0.0f, 0.0f, 0.0f };
         const auto wetShare = splat (wetGain.getNextValue());
         const auto dryShare = splat (dryGain.getNextValue());
         const auto out = ((x * wetShare) + (d * dryShare)) * splat (outputGain.getNextValue());

@@ -8,7 +8,10 @@ namespace dsp
 // IEEE arithmetic, so each lane computes exactly what the scalar code would.
 using StereoSample = float __attribute__ ((vector_size (16)));
 
-inline StereoSample splat (float value) noexcept { return StereoSample { value, value, value, value }; }
+inline StereoSample splat (float value) noexcept
+{
+    return StereoSample{ value, value, value, value };
+}
 
 // One biquad per channel, transposed direct form II, both channels sharing one coefficient set.
 class StereoBiquad
@@ -23,7 +26,7 @@ public:
         a2 = splat (c.a2);
     }
 
-    void reset() noexcept { s1 = s2 = StereoSample {}; }
+    void reset() noexcept { s1 = s2 = StereoSample{}; }
 
     StereoSample process (StereoSample x) noexcept
     {
@@ -37,7 +40,7 @@ public:
     StereoSample state2() const noexcept { return s2; }
 
 private:
-    StereoSample b0 = splat (1.0f), b1 {}, b2 {}, a1 {}, a2 {};
-    StereoSample s1 {}, s2 {};
+    StereoSample b0 = splat (1.0f), b1{}, b2{}, a1{}, a2{};
+    StereoSample s1{}, s2{};
 };
 } // namespace dsp

@@ -1,0 +1,217 @@
+#include "ParameterIds.h"
+#include "ProcessorHarness.h"
+#include "TestSignals.h"
+
+#include <gtest/gtest.h>
+
+namespace id = ParameterIds;
+
+namespace
+{
+// All four bands off: with the mix at 100 % and os off the chain is a plain gain stage.
+void bandsOff (ProcessorHarness& h)
+{
+    h.set ({ { id::lowOn, 0 }, { id::midOn, 0 }, { id::highOn, 0 }, { id::airOn, 0 } });
+}
+
+// Gain in dB of a -20 dBFS sine after the processor, measured once the start has settled.
+double measuredGainDb (ProcessorHarness& h, double frequency, double sampleRate = 48000.0)
+{
+    const int length = (int) sampleRate;
+    auto buffer = testsignals::sine (2, length, frequency, sampleRate, 0.1f);
+    h.process (buffer, 512);
+    const auto settled = length / 2;
+    const auto inputRms = 0.1 / std::sqrt (2.0);
+    return juce::Decibels::gainToDecibels (testsignals::rms (buffer, 0, settled, length - settled) / inputRms);
+}
+} // namespace
+
+TEST (Processing, PowerOffPassesTheBufferThroughBitForBitEvenMidRamp)
+{
+    ProcessorHarness h;
+    h.set ({ { id::inputGain, 12.0f }, { id::oversampling, 2.0f }, { id::driveOn, 1.0f } });
+    auto warmUp = testsignals::noise (2, 512);
+    h.process (warmUp, 512);
+    h.set (id::outputGain, -20.0f); // starts a ramp that power-off must not advance
+    h.set (id::power, 0.0f);
+
+    const auto input = testsignals::noise (2, 2048, 0.9f, 99);
+    auto output = input;
+    h.process (output, 512);
+    EXPECT_TRUE (testsignals::identical (input, output));
+    EXPECT_EQ (h.processor.getLatencySamples(), 4); // still the 4x latency
+}
+
+TEST (Processing, FirstBlockFadesInFromSilenceOverTwentyMilliseconds)
+{
+    ProcessorHarness h;
+    bandsOff (h);
+    auto buffer = testsignals::sine (2, 4800, 1000.0, 48000.0, 0.5f);
+    const auto input = buffer;
+    h.process (buffer, 512);
+
+    EXPECT_EQ (buffer.getSample (0, 0), 0.0f);
+    EXPECT_LT (std::abs (buffer.getSample (0, 100)), std::abs (input.getSample (0, 100)) * 0.2f);
+    // From 960 samples (20 ms) on, input and output gains have arrived at 0 dB.
+    for (int i = 961; i < 4800; i += 37)
+        EXPECT_NEAR (buffer.getSample (0, i), input.getSample (0, i), 1e-6f);
+}
+
+TEST (Processing, AGainChangeRampsLinearlyOverTwentyMillisecondsFromTheNextBlock)
+{
+    ProcessorHarness h;
+    bandsOff (h);
+    juce::AudioBuffer<float> settle (2, 2048);
+    settle.clear();
+    h.process (settle, 512);
+
+    h.set (id::outputGain, -6.0f);
+    juce::AudioBuffer<float> ones (2, 1536);
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill (ones.getWritePointer (ch), 1.0f, 1536);
+    h.process (ones, 512);
+
+    const auto target = juce::Decibels::decibelsToGain (-6.0f);
+    for (const auto i : { 0, 240, 480, 720 })
+        EXPECT_NEAR (ones.getSample (1, i), 1.0f + (target - 1.0f) * (float) (i + 1) / 960.0f, 1e-4f) << i;
+    for (const auto i : { 960, 1200, 1535 })
+        EXPECT_NEAR (ones.getSample (1, i), target, 1e-6f) << i;
+}
+
+TEST (Processing, BandsAndLowCutHaveTheirGainAtTheirFrequencyAtEveryFactor)
+{
+    struct Case
+    {
+        const char* what;
+        std::initializer_list<std::pair<const char*, float>> settings;
+        double probe, expectedDb, tolerance, toleranceAt8x;
+    };
+    const Case cases[] = {
+        { "low +6 dB at 100 Hz",
+          { { id::lowFrequency, 100 }, { id::lowGain, 6 }, { id::lowQ, 0.7f } },
+          100.0,
+          6.0,
+          0.05,
+          0.05 },
+        { "mid -6 dB at 800 Hz",
+          { { id::midFrequency, 800 }, { id::midGain, -6 }, { id::midQ, 1 } },
+          800.0,
+          -6.0,
+          0.05,
+          0.05 },
+        { "high +3 dB at 3 kHz",
+          { { id::highFrequency, 3000 }, { id::highGain, 3 }, { id::highQ, 1 } },
+          3000.0,
+          3.0,
+          0.05,
+          0.05 },
+        { "air +10 dB well above 8 kHz", { { id::airFrequency, 8000 }, { id::airGain, 10 } }, 18000.0, 10.0, 0.8, 0.8 },
+        // Single-precision coefficients place a 30 Hz corner less exactly at 384 kHz.
+        { "low cut -3 dB at 30 Hz", { { id::lowCutOn, 1 }, { id::lowCutFrequency, 30 } }, 30.0, -3.01, 0.1, 0.6 },
+        { "low cut passes 1 kHz", { { id::lowCutOn, 1 }, { id::lowCutFrequency, 80 } }, 1000.0, 0.0, 0.05, 0.05 },
+        { "switched-off band does nothing",
+          { { id::midGain, 10 }, { id::midFrequency, 500 }, { id::midOn, 0 } },
+          500.0,
+          0.0,
+          0.05,
+          0.05 },
+    };
+    for (const auto& c : cases)
+        for (const auto os : { 0.0f, 3.0f })
+        {
+            SCOPED_TRACE (juce::String (c.what) + (os > 0 ? " at 8x" : " at 1x"));
+            ProcessorHarness h;
+            h.set (id::oversampling, os);
+            h.set (c.settings);
+            EXPECT_NEAR (measuredGainDb (h, c.probe), c.expectedDb, os > 0 ? c.toleranceAt8x : c.tolerance);
+        }
+}
+
+TEST (Processing, DriveSeesTheFilteredSignalOnlyInThePostPosition)
+{
+    // A 10 dB cut before a drive gives a different level from the same cut after it.
+    const auto levelWith = [] (float postEq)
+    {
+        ProcessorHarness h;
+        h.set ({ { id::driveOn, 1 },
+                 { id::driveType, 1 },
+                 { id::driveAmount, 2 },
+                 { id::drivePostEq, postEq },
+                 { id::midFrequency, 500 },
+                 { id::midGain, -10 },
+                 { id::midQ, 0.2f } });
+        auto buffer = testsignals::sine (2, 48000, 500.0, 48000.0, 0.9f);
+        h.process (buffer, 512);
+        return testsignals::rms (buffer, 0, 24000, 24000);
+    };
+    const auto pre = levelWith (0.0f), post = levelWith (1.0f);
+    // Pre: the drive squashes the loud sine, then the band cuts it by 10 dB.
+    // Post: the band cuts first, so the drive works on a quieter, less squashed signal.
+    EXPECT_LT (pre, 0.12);
+    EXPECT_GT (post, pre * 1.3);
+}
+
+TEST (Processing, OversamplingChangesReportTheNewLatencyInTheSameBlock)
+{
+    ProcessorHarness h (2, 44100.0, 256);
+    const int expected[] = { 0, 3, 4, 4, 0 };
+    const float choices[] = { 0, 1, 2, 3, 0 };
+    for (int step = 0; step < 5; ++step)
+    {
+        h.set (id::oversampling, choices[step]);
+        auto buffer = testsignals::noise (2, 256);
+        h.process (buffer, 256);
+        EXPECT_EQ (h.processor.getLatencySamples(), expected[step]);
+        for (int i = 0; i < 256; ++i)
+            ASSERT_TRUE (std::isfinite (buffer.getSample (1, i)));
+    }
+}
+
+TEST (Processing, MonoUsesTheLeftChannelsChainAlone)
+{
+    ProcessorHarness stereo (2), mono (1);
+    for (auto* h : { &stereo, &mono })
+        h->set ({ { id::oversampling, 1 },
+                  { id::driveOn, 1 },
+                  { id::lowCutOn, 1 },
+                  { id::lowGain, 5 },
+                  { id::airGain, -4 } });
+    auto left = testsignals::noise (2, 4096);
+    juce::AudioBuffer<float> monoBuffer (1, 4096);
+    monoBuffer.copyFrom (0, 0, left, 0, 0, 4096);
+    stereo.process (left, 512);
+    mono.process (monoBuffer, 512);
+    EXPECT_EQ (std::memcmp (monoBuffer.getReadPointer (0), left.getReadPointer (0), 4096 * sizeof (float)), 0);
+}
+
+TEST (Processing, OddHostsGetFiniteOutput)
+{
+    struct Case
+    {
+        const char* what;
+        double sampleRate;
+        int preparedBlock, blockSize;
+        bool prepare;
+    };
+    for (const auto& c : { Case{ "never prepared", 48000.0, 0, 300, false },
+                           Case{ "8 kHz, 8x", 8000.0, 64, 64, true },
+                           Case{ "384 kHz", 384000.0, 64, 64, true },
+                           Case{ "blocks longer than announced", 48000.0, 32, 1031, true } })
+    {
+        SCOPED_TRACE (c.what);
+        RodarororAudioProcessor processor;
+        if (c.prepare)
+            processor.prepareToPlay (c.sampleRate, c.preparedBlock);
+        processor.valueTreeState->getParameter (id::oversampling)->setValueNotifyingHost (1.0f);
+        processor.valueTreeState->getParameter (id::airGain)->setValueNotifyingHost (1.0f);
+        for (int round = 0; round < 3; ++round)
+        {
+            auto buffer = testsignals::noise (2, c.blockSize, 1.0f, round);
+            juce::MidiBuffer midi;
+            processor.processBlock (buffer, midi);
+            for (int i = 0; i < c.blockSize; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (0, i)) && std::isfinite (buffer.getSample (1, i)));
+            processor.releaseResources();
+        }
+    }
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+// The signal chain written the plain way, stage after stage over the block with the framework's
+// own filters, gains and oversamplers, re-preparing everything when the oversampling changes.
+// The engine must match it bit for bit.
+#include "dsp/BiquadDesign.h"
+#include "dsp/ChainSettings.h"
+#include "dsp/Drive.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+class ReferenceChain
+{
+public:
+    void prepare (double newSampleRate, int blockSize, int channels, int oversamplingIndex)
+    {
+        sampleRate = newSampleRate;
+        numChannels = channels;
+        index = oversamplingIndex;
+        for (auto* os : { &wetOversampler, &dryOversampler })
+        {
+            *os = std::make_unique<juce::dsp::Oversampling<float>> (
+                (size_t) channels,
+                (size_t) index,
+                juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
+                true,
+                false);
+            (*os)->initProcessing ((size_t) blockSize);
+        }
+        const juce::dsp::ProcessSpec spec{ sampleRate, (juce::uint32) blockSize, (juce::uint32) channels };
+        for (auto& stage : stages)
+            for (auto& filter : *stage)
+            {
+                filter.prepare (spec);
+                filter.reset();
+            }
+        const auto oversampledRate = (double) ((float) (1 << index) * (float) sampleRate);
+        inputGain.prepare (spec);
+        for (auto* gain : { &outputGain, &dryGain, &wetGain })
+            gain->prepare ({ oversampledRate, (juce::uint32) blockSize, (juce::uint32) channels });
+        for (auto* gain : { &inputGain, &outputGain, &dryGain, &wetGain })
+        {
+            gain->setRampDurationSeconds (0.02);
+            gain->reset();
+        }
+    }
+
+    int latency() const { return (int) wetOversampler->getLatencyInSamples(); }
+
+    void process (juce::AudioBuffer<float>& buffer, const dsp::ChainSettings& s)
+    {
+        if (s.oversamplingIndex != index)
+            prepare (sampleRate, buffer.getNumSamples(), numChannels, s.oversamplingIndex);
+
+        inputGain.setGainDecibels (s.inputGainDb);
+        outputGain.setGainDecibels (s.outputGainDb);
+        dryGain.setGainLinear (1.0f - s.mixPercent / 100.0f);
+        wetGain.setGainLinear (s.mixPercent / 100.0f);
+
+        const auto fs = (float) (sampleRate * (1 << index));
+        const auto gainOf = [] (float db) { return juce::Decibels::decibelsToGain (db); };
+        install (lowCut, dsp::designLowCut (s.lowCutFrequency, fs));
+        install (low, dsp::designPeak (s.low.frequency, s.low.q, gainOf (s.low.gainDb), fs));
+        install (mid, dsp::designPeak (s.mid.frequency, s.mid.q, gainOf (s.mid.gainDb), fs));
+        install (high, dsp::designPeak (s.high.frequency, s.high.q, gainOf (s.high.gainDb), fs));
+        install (air, dsp::designAirShelf (s.air.frequency, gainOf (s.air.gainDb), fs));
+        const auto drive =
+            s.driveTypeB ? dsp::DriveCurve::typeB (s.driveAmount) : dsp::DriveCurve::typeA (s.driveAmount);
+
+        juce::dsp::AudioBlock<float> block (buffer);
+        inputGain.process (juce::dsp::ProcessContextReplacing<float> (block));
+        auto wet = wetOversampler->processSamplesUp (block);
+        auto dry = dryOversampler->processSamplesUp (block);
+
+        const auto worked = numChannels >= 2 ? 2 : 1;
+        for (size_t i = 0; i < wet.getNumSamples(); ++i)
+            for (int ch = 0; ch < worked; ++ch)
+            {
+                auto x = wet.getSample (ch, (int) i);
+                if (s.driveOn && !s.drivePostEq)
+                    x = drive (x);
+                if (s.lowCutOn)
+                    x = lowCut[(size_t) ch].processSample (x);
+                if (s.low.on)
+                    x = low[(size_t) ch].processSample (x);
+                if (s.mid.on)
+                    x = mid[(size_t) ch].processSample (x);
+                if (s.high.on)
+                    x = high[(size_t) ch].processSample (x);
+                if (s.air.on)
+                    x = air[(size_t) ch].processSample (x);
+                if (s.driveOn && s.drivePostEq)
+                    x = drive (x);
+                wet.setSample (ch, (int) i, x);
+            }
+
+        dryGain.process (juce::dsp::ProcessContextReplacing<float> (dry));
+        wetGain.process (juce::dsp::ProcessContextReplacing<float> (wet));
+        wet.add (dry);
+        outputGain.process (juce::dsp::ProcessContextReplacing<float> (wet));
+        wetOversampler->processSamplesDown (block);
+    }
+
+private:
+    using Pair = std::array<juce::dsp::IIR::Filter<float>, 2>;
+
+    static void install (Pair& pair, const dsp::BiquadCoefficients& c)
+    {
+        for (auto& filter : pair)
+            *filter.coefficients = juce::dsp::IIR::Coefficients<float> (c.b0, c.b1, c.b2, 1.0f, c.a1, c.a2);
+    }
+
+    Pair low, mid, high, lowCut, air;
+    std::array<Pair*, 5> stages{ { &low, &mid, &high, &lowCut, &air } };
+    std::unique_ptr<juce::dsp::Oversampling<float>> wetOversampler, dryOversampler;
+    juce::dsp::Gain<float> inputGain, outputGain, dryGain, wetGain;
+    double sampleRate = 48000.0;
+    int numChannels = 2;
+    int index = -1;
+};
