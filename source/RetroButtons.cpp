@@ -1,0 +1,156 @@
+#include "RetroButtons.h"
+
+#include <BinaryData.h>
+
+RezuzErevideSimpleButton::RezuzErevideSimpleButton (const juce::String& buttonName)
+    : juce::Button (buttonName)
+{
+}
+
+void RezuzErevideSimpleButton::paintButton (juce::Graphics& g, bool, bool shouldDrawButtonAsDown)
+{
+    if (!buttonImage.isValid())
+        return;
+
+    const auto frameHeight = buttonImage.getHeight() / 2;
+    g.drawImage (buttonImage,
+                 0,
+                 0,
+                 getWidth(),
+                 getHeight() / 2,
+                 0,
+                 shouldDrawButtonAsDown ? frameHeight : 0,
+                 buttonImage.getWidth(),
+                 frameHeight);
+}
+
+Retrotogglebutton::Retrotogglebutton (const juce::String& buttonName)
+    : juce::ToggleButton (buttonName)
+{
+}
+
+void Retrotogglebutton::paintButton (juce::Graphics& g, bool, bool)
+{
+    if (!buttonImage.isValid())
+        return;
+
+    const auto frameWidth = buttonImage.getWidth();
+    const auto frameHeight = buttonImage.getHeight() / 2;
+    g.drawImage (
+        buttonImage, 0, 0, frameWidth, frameHeight, 0, getToggleState() ? frameHeight : 0, frameWidth, frameHeight);
+}
+
+PresetLookAndFeel::PresetLookAndFeel()
+{
+    setColour (juce::ComboBox::outlineColourId, juce::Colour());
+    setColour (juce::ComboBox::backgroundColourId, juce::Colour());
+    setColour (juce::PopupMenu::backgroundColourId, juce::Colour (62, 64, 66));
+}
+
+juce::Font PresetLookAndFeel::getDisplayFont()
+{
+    return juce::Font (
+               juce::Typeface::createSystemTypefaceFor (BinaryData::KarmillaBold_ttf, BinaryData::KarmillaBold_ttfSize))
+        .withHeight (14.0f);
+}
+
+void PresetLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
+{
+    g.setColour (juce::Colours::black);
+    g.fillRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, cornerSize);
+}
+
+void PresetLookAndFeel::drawPopupMenuItem (juce::Graphics& g,
+                                           const juce::Rectangle<int>& area,
+                                           bool isSeparator,
+                                           bool isActive,
+                                           bool isHighlighted,
+                                           bool isTicked,
+                                           bool hasSubMenu,
+                                           const juce::String& text,
+                                           const juce::String& shortcutKeyText,
+                                           const juce::Drawable* icon,
+                                           const juce::Colour*)
+{
+    if (isSeparator)
+    {
+        const auto offset = juce::jmin (area.getHeight(), juce::roundToInt ((float) area.getHeight() * 0.5f - 0.5f));
+        const juce::Rectangle<int> line (area.getX() + 5,
+                                         area.getY() + offset,
+                                         juce::jmax (0, area.getWidth() - 10),
+                                         juce::jmin (1, area.getHeight() - offset));
+        g.setColour (findColour (juce::PopupMenu::textColourId).withAlpha ((juce::uint8) 76));
+        g.fillRoundedRectangle (line.toFloat(), cornerSize);
+        return;
+    }
+
+    auto r = area.reduced (1);
+
+    // Disabled rows such as "no presets" stay as readable as the others on the black menu; only
+    // rows that can be chosen light up.
+    if (isHighlighted && isActive)
+    {
+        g.setColour (juce::Colours::grey);
+        g.fillRoundedRectangle (r.toFloat(), cornerSize);
+        g.setColour (findColour (juce::PopupMenu::highlightedTextColourId));
+    }
+    else
+    {
+        g.setColour (juce::Colours::white);
+    }
+
+    r.reduce (juce::jmin (5, area.getWidth() / 20), 0);
+
+    auto font = getDisplayFont();
+    const auto maxFontHeight = (float) r.getHeight() / 1.3f;
+
+    if (font.getHeight() > maxFontHeight)
+        font.setHeight (maxFontHeight);
+
+    g.setFont (font);
+
+    const auto iconArea = r.removeFromLeft (juce::roundToInt (maxFontHeight)).toFloat();
+
+    if (icon != nullptr)
+    {
+        icon->drawWithin (
+            g, iconArea, juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
+        r.removeFromLeft (juce::roundToInt (maxFontHeight * 0.5f));
+    }
+    else if (isTicked)
+    {
+        const auto tick = getTickShape (1.0f);
+        g.fillPath (tick, tick.getTransformToScaleToFit (iconArea.reduced (iconArea.getWidth() / 5.0f, 0.0f), true));
+    }
+
+    if (hasSubMenu)
+    {
+        // Sized from the toolkit's menu font so the arrow matches the menus of other controls.
+        const auto arrowHeight = 0.6f * getPopupMenuFont().getAscent();
+        const auto x = (float) r.removeFromRight ((int) arrowHeight).getX();
+        const auto centreY = (float) r.getCentreY();
+
+        juce::Path arrow;
+        arrow.startNewSubPath (x, centreY - arrowHeight * 0.5f);
+        arrow.lineTo (x + arrowHeight * 0.6f, centreY);
+        arrow.lineTo (x, centreY + arrowHeight * 0.5f);
+        g.strokePath (arrow, juce::PathStrokeType (2.0f));
+    }
+
+    r.removeFromRight (3);
+    g.drawFittedText (text, r, juce::Justification::centredLeft, 1);
+
+    if (shortcutKeyText.isNotEmpty())
+    {
+        auto shortcutFont = font;
+        shortcutFont.setHeight (shortcutFont.getHeight() * 0.75f);
+        shortcutFont.setHorizontalScale (0.95f);
+        g.setFont (shortcutFont);
+        g.drawText (shortcutKeyText, r, juce::Justification::centredRight, true);
+    }
+}
+
+juce::Font PresetLookAndFeel::getComboBoxFont (juce::ComboBox&)
+{
+    return getDisplayFont();
+}
