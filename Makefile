@@ -9,7 +9,7 @@ VST3_DIR ?= $(HOME)/.vst3
 LV2_DIR ?= $(HOME)/.lv2
 ARTEFACTS = $(RELEASE_DIR)/Sombrix2_artefacts/Release
 
-.PHONY: deps run build-release install test clean
+.PHONY: deps run build-release install test contact-sheet clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -36,6 +36,12 @@ test: deps
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DSOMBRIX2_LOG_ASSERTIONS=ON
 	cmake --build $(BUILD_DIR) -j$(JOBS)
 	xvfb-run -a ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(JOBS)
+
+# Redraws docs/contact-sheet.png, the faceplate with every control in place and a few frames of
+# every picture, from the same generator that draws the embedded artwork.
+contact-sheet: deps
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DSOMBRIX2_LOG_ASSERTIONS=ON
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target contact-sheet
 
 clean:
 	rm -rf $(BUILD_DIR) $(RELEASE_DIR)
