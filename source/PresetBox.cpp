@@ -1,5 +1,78 @@
 #include "PresetBox.h"
 
+#include <optional>
+
+namespace
+{
+class NativePresetFileChooser final : public PresetFileChooser
+{
+public:
+    void launch (const Request& request, std::function<void (const juce::File&)> onResult) override
+    {
+        // Replacing a chooser that is still open closes it without an answer; the one launched
+        // last is kept until the next launch, since JUCE needs it alive until it has answered.
+        chooser = std::make_unique<juce::FileChooser> (
+            request.title, request.initialFileOrDirectory, request.filePatternsAllowed);
+        chooser->launchAsync (request.flags,
+                              [onResult = std::move (onResult)] (const juce::FileChooser& answered)
+                              {
+                                  const auto chosen = answered.getResult();
+                                  onResult (chosen);
+                              });
+    }
+
+private:
+    std::unique_ptr<juce::FileChooser> chooser;
+};
+
+// Preset files are outside input, shared between users: anything that is not a plain file of a
+// plausible size is treated as unreadable rather than read, so that a huge file, a device or a
+// pipe given the preset extension cannot stall the host.
+std::optional<juce::MemoryBlock> readPresetFile (const juce::File& file)
+{
+    if (!file.existsAsFile())
+        return std::nullopt;
+
+    const auto size = file.getSize();
+    if (size > ProcessorPresetManager::maxPresetFileBytes)
+        return std::nullopt;
+
+    juce::MemoryBlock content;
+    if (size == 0)
+        return content; // devices and pipes report no size either, and are never opened
+
+    juce::FileInputStream stream (file);
+    if (!stream.openedOk())
+        return std::nullopt;
+
+    // The file may have grown since its size was taken.
+    stream.readIntoMemoryBlock (content, ProcessorPresetManager::maxPresetFileBytes + 1);
+    if (static_cast<juce::int64> (content.getSize()) > ProcessorPresetManager::maxPresetFileBytes)
+        return std::nullopt;
+
+    return content;
+}
+
+// The folder a (possibly linked) folder really is, as far as its own links go; empty for a chain
+// of links too long to be anything but a loop.
+juce::String realFolderPath (juce::File folder)
+{
+    for (int links = 0; links < 40; ++links)
+    {
+        if (!folder.isSymbolicLink())
+            return folder.getFullPathName();
+        folder = folder.getLinkedTarget();
+    }
+    return {};
+}
+
+struct CaseInsensitiveLess
+{
+    bool operator() (const juce::String& a, const juce::String& b) const { return a.compareIgnoreCase (b) < 0; }
+};
+} // namespace
+
+//==============================================================================
 ProcessorPresetManager::ProcessorPresetManager (juce::AudioProcessor& processorToUse,
                                                 juce::AudioProcessorValueTreeState& stateToUse,
                                                 const juce::File& folder,
@@ -8,6 +81,7 @@ ProcessorPresetManager::ProcessorPresetManager (juce::AudioProcessor& processorT
     , valueTreeState (stateToUse)
     , presetFolder (folder)
     , presetExtension (extension)
+    , fileChooser (std::make_unique<NativePresetFileChooser>())
 {
     if (!presetFolder.exists())
         presetFolder.createDirectory();
@@ -26,10 +100,58 @@ juce::File ProcessorPresetManager::defaultPresetFolder()
         .getChildFile ("Harrowdale/Presets/Sombrix2");
 }
 
+void ProcessorPresetManager::setFileChooser (std::unique_ptr<PresetFileChooser> chooserToUse)
+{
+    fileChooser = std::move (chooserToUse);
+}
+
 void ProcessorPresetManager::savePresetInternal (juce::ValueTree::Listener* listenerToExclude, juce::File file)
 {
     if (file.getFullPathName().isEmpty())
-        return; // asking the user for a location belongs to the editor's Save action
+    {
+        askForSaveLocation ([this, listenerToExclude] (const juce::File& chosen)
+                            { writePreset (listenerToExclude, chosen); });
+        return;
+    }
+
+    writePreset (listenerToExclude, file);
+}
+
+void ProcessorPresetManager::savePreset (PresetBox& box)
+{
+    // The editor, and the box with it, may close while the dialog is open; the preset is saved
+    // all the same.
+    askForSaveLocation (
+        [this, safeBox = juce::Component::SafePointer<PresetBox> (&box)] (const juce::File& chosen)
+        {
+            writePreset (safeBox.getComponent(), chosen);
+            if (safeBox != nullptr)
+                safeBox->refreshMenu();
+        });
+}
+
+void ProcessorPresetManager::askForSaveLocation (std::function<void (const juce::File&)> onChosen)
+{
+    PresetFileChooser::Request request;
+    request.title = "Choose output file location...";
+    request.initialFileOrDirectory = presetFolder.getNonexistentChildFile ("New Preset", presetExtension, true);
+    request.filePatternsAllowed = "*" + presetExtension;
+    request.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
+                    juce::FileBrowserComponent::warnAboutOverwriting;
+
+    fileChooser->launch (request,
+                         [onChosen = std::move (onChosen)] (const juce::File& chosen)
+                         {
+                             if (chosen != juce::File())
+                                 onChosen (chosen);
+                         });
+}
+
+void ProcessorPresetManager::writePreset (juce::ValueTree::Listener* listenerToExclude, const juce::File& file)
+{
+    // Taking the blob writes pending parameter changes into the tree, which marks the preset as
+    // modified; writing them first keeps that mark out of the preset being saved.
+    valueTreeState.copyState();
 
     auto& state = valueTreeState.state;
     state.setPropertyExcludingListener (
@@ -38,17 +160,208 @@ void ProcessorPresetManager::savePresetInternal (juce::ValueTree::Listener* list
 
     juce::MemoryBlock blob;
     processor.getStateInformation (blob);
+    if (blob.isEmpty() || file.isDirectory())
+        return;
 
     // Written beside the target and renamed over it, so a failed write never costs the user
     // the preset they already had.
     juce::TemporaryFile temporary (file);
     {
         juce::FileOutputStream stream (temporary.getFile(), 16384);
-        if (!stream.openedOk() || blob.isEmpty() || !stream.write (blob.getData(), blob.getSize()))
+        if (!stream.openedOk() || !stream.write (blob.getData(), blob.getSize()))
             return;
         stream.flush();
         if (stream.getStatus().failed())
             return;
     }
+
+    // A short write (a full disk, a file-size limit) is not reported as an error by the stream.
+    if (temporary.getFile().getSize() != static_cast<juce::int64> (blob.getSize()))
+        return;
+
     temporary.overwriteTargetFileWithTemporary();
+}
+
+void ProcessorPresetManager::deleteSelectedPreset (PresetBox& box)
+{
+    const auto path = presetPaths[box.getSelectedItemIndex()];
+    if (path.isEmpty())
+        return;
+
+    const juce::File file (path);
+    if (!file.existsAsFile())
+        return;
+
+    file.deleteFile();
+
+    // The host may have replaced the state tree since the values were bound; the deletion has to
+    // reach the tree in force.
+    box.updateValueRefs();
+    box.presetModifiedValue = false;
+    box.currentPresetValue = juce::String();
+
+    box.refreshMenu();
+    box.setSelectedItemIndex (-1, juce::sendNotificationSync);
+}
+
+void ProcessorPresetManager::loadSelectedPreset (PresetBox& box)
+{
+    const auto index = box.getSelectedItemIndex();
+    if (index == -1)
+        return;
+
+    const auto path = presetPaths[index];
+    if (path.isEmpty() || !juce::File (path).exists())
+    {
+        PresetFileChooser::Request request;
+        request.title = "Choose preset...";
+        request.initialFileOrDirectory = presetFolder;
+        request.filePatternsAllowed = "*" + presetExtension;
+        request.flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+
+        fileChooser->launch (request,
+                             [this, safeBox = juce::Component::SafePointer<PresetBox> (&box)] (const juce::File& chosen)
+                             { loadPresetFile (safeBox, chosen); });
+        return;
+    }
+
+    loadPresetFile (&box, juce::File (path));
+}
+
+void ProcessorPresetManager::loadPresetFile (juce::Component::SafePointer<PresetBox> box, const juce::File& file)
+{
+    const auto content = readPresetFile (file);
+    if (!content.has_value())
+        return;
+
+    // Changes that loading makes to the tree are not the user's. After a chooser the box may be
+    // gone; the state is restored all the same.
+    std::optional<juce::ScopedValueSetter<bool>> loading;
+    if (box != nullptr)
+        loading.emplace (box->isLoadingPreset, true);
+
+    processor.setStateInformation (content->getData(), static_cast<int> (content->getSize()));
+
+    if (box != nullptr)
+        box->updateValueRefs();
+}
+
+//==============================================================================
+PresetBox::PresetBox (ProcessorPresetManager& manager)
+    : juce::ComboBox (juce::String())
+    , presetManager (manager)
+    , presetFolder (manager.presetFolder)
+    , presetExtension (manager.presetExtension)
+{
+    setTextWhenNothingSelected ("No Preset Selected");
+    setTextWhenNoChoicesAvailable ("No Presets In Directory");
+    onChange = [this] { presetManager.loadSelectedPreset (*this); };
+    updateValueRefs();
+    presetManager.valueTreeState.state.addListener (this);
+    refreshMenu();
+}
+
+PresetBox::~PresetBox()
+{
+    presetManager.valueTreeState.state.removeListener (this);
+}
+
+void PresetBox::refreshMenu()
+{
+    presetManager.presetPaths.clearQuick();
+    clear (juce::sendNotificationAsync);
+
+    listedFolders.clear();
+    populateMenu (*getRootMenu(), presetFolder);
+    listedFolders.clear();
+    nextItemId = 1;
+
+    setText (currentPresetValue.toString(), juce::dontSendNotification);
+    if (static_cast<bool> (presetModifiedValue.getValue()))
+        showSelectedItemAsModified();
+}
+
+void PresetBox::populateMenu (juce::PopupMenu& menu, const juce::File& folder)
+{
+    const auto realPath = realFolderPath (folder);
+    if (realPath.isEmpty() || !listedFolders.insert (realPath).second)
+        return;
+
+    std::set<juce::String, CaseInsensitiveLess> presetFiles;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+    {
+        const auto file = entry.getFile();
+        if (file.hasFileExtension (presetExtension))
+        {
+            presetFiles.insert (file.getFullPathName());
+        }
+        else if (entry.isDirectory())
+        {
+            // Folders already listed elsewhere in this menu (reached again through a link) are
+            // left out rather than shown as a second, empty sub-menu.
+            if (listedFolders.count (realFolderPath (file)) != 0)
+                continue;
+
+            juce::PopupMenu subMenu;
+            populateMenu (subMenu, file);
+            menu.addSubMenu (file.getFileNameWithoutExtension(), subMenu, true);
+        }
+    }
+
+    for (const auto& path : presetFiles)
+    {
+        menu.addItem (nextItemId++, juce::File (path).getFileNameWithoutExtension(), true, false);
+        presetManager.presetPaths.add (path);
+    }
+}
+
+void PresetBox::updateValueRefs()
+{
+    auto& state = presetManager.valueTreeState.state;
+    currentPresetValue.referTo (state.getPropertyAsValue (presetManager.currentPresetId, nullptr, true));
+    presetModifiedValue.referTo (state.getPropertyAsValue (presetManager.presetModifiedId, nullptr, true));
+}
+
+void PresetBox::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
+{
+    if (isLoadingPreset)
+        return;
+
+    auto& state = presetManager.valueTreeState.state;
+    const auto isModified = static_cast<bool> (state[presetManager.presetModifiedId]);
+    const auto currentPreset = state[presetManager.currentPresetId].toString();
+
+    if (property == presetManager.presetModifiedId)
+    {
+        if (isModified)
+            showSelectedItemAsModified();
+        else
+            setText (currentPreset, juce::sendNotificationAsync);
+    }
+    else if (property == presetManager.currentPresetId)
+    {
+        state.setProperty (presetManager.presetModifiedId, false, nullptr);
+        refreshMenu();
+    }
+    else if (!isModified)
+    {
+        state.setProperty (presetManager.presetModifiedId, true, nullptr);
+    }
+}
+
+void PresetBox::showSelectedItemAsModified()
+{
+    setText (getItemText (getSelectedItemIndex()) + "*", juce::dontSendNotification);
+}
+
+void PresetBox::selectNextPreset()
+{
+    const auto numItems = getNumItems();
+    setSelectedItemIndex (numItems > 0 ? (getSelectedItemIndex() + 1) % numItems : -1, juce::sendNotificationAsync);
+}
+
+void PresetBox::selectPreviousPreset()
+{
+    const auto selected = getSelectedItemIndex();
+    setSelectedItemIndex (selected > 0 ? selected - 1 : getNumItems() - 1, juce::sendNotificationAsync);
 }
