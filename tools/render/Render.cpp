@@ -1,0 +1,272 @@
+#include "Render.h"
+
+namespace render
+{
+namespace
+{
+    // No real preset comes near this; a larger file is not one of ours.
+    constexpr juce::int64 largestPresetBytes = 4 * 1024 * 1024;
+
+    juce::Result fail (const juce::String& message)
+    {
+        return juce::Result::fail (message);
+    }
+
+    bool isNumber (const juce::String& text)
+    {
+        const auto trimmed = text.trim();
+        return trimmed.isNotEmpty() && trimmed.containsOnly ("0123456789.-+eE") &&
+               trimmed.getDoubleValue() == trimmed.getDoubleValue(); // not NaN
+    }
+
+    // The texts a parameter itself shows or accepts: its choices, or on/off for a switch.
+    bool isTextOf (juce::RangedAudioParameter& parameter, const juce::String& text)
+    {
+        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&parameter))
+            return choice->choices.contains (text);
+        if (dynamic_cast<juce::AudioParameterBool*> (&parameter) != nullptr)
+            return juce::StringArray{ "on", "off", "yes", "no", "true", "false" }.contains (text, true);
+        return false;
+    }
+
+    juce::Result applySetting (RodarororAudioProcessor& processor, const juce::String& setting)
+    {
+        const auto id = setting.upToFirstOccurrenceOf ("=", false, false).trim();
+        const auto value = setting.fromFirstOccurrenceOf ("=", false, false).trim();
+        auto* parameter = processor.valueTreeState->getParameter (id);
+        if (parameter == nullptr)
+            return fail ("unknown parameter ID '" + id + "' (see --list-params)");
+
+        if (isTextOf (*parameter, value))
+            parameter->setValueNotifyingHost (parameter->getValueForText (value));
+        else if (isNumber (value))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) value.getDoubleValue()));
+        else
+            return fail ("'" + value + "' is neither a number nor a value of " + id);
+        return juce::Result::ok();
+    }
+
+    juce::Result restorePreset (RodarororAudioProcessor& processor, const juce::File& preset)
+    {
+        if (!preset.existsAsFile())
+            return fail ("preset not found: " + preset.getFullPathName());
+        if (preset.getSize() > largestPresetBytes)
+            return fail ("not a valid preset (too large): " + preset.getFullPathName());
+
+        juce::MemoryBlock blob;
+        if (!preset.loadFileAsData (blob))
+            return fail ("cannot read preset: " + preset.getFullPathName());
+
+        const auto tree = juce::ValueTree::readFromData (blob.getData(), blob.getSize());
+        if (!tree.isValid() || tree.getChildWithName ("PARAM") == juce::ValueTree())
+            return fail ("not a valid preset: " + preset.getFullPathName());
+
+        processor.setStateInformation (blob.getData(), (int) blob.getSize());
+        return juce::Result::ok();
+    }
+
+    juce::String rangeText (juce::RangedAudioParameter& parameter)
+    {
+        const auto& range = parameter.getNormalisableRange();
+        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&parameter))
+            return choice->choices.joinIntoString ("|");
+        if (dynamic_cast<juce::AudioParameterBool*> (&parameter) != nullptr)
+            return "off|on";
+        return juce::String (range.start) + ".." + juce::String (range.end) + " step " + juce::String (range.interval);
+    }
+
+    bool sameFile (const juce::File& a, const juce::File& b)
+    {
+        const auto resolve = [] (const juce::File& f) { return f.isSymbolicLink() ? f.getLinkedTarget() : f; };
+        return resolve (a) == resolve (b);
+    }
+} // namespace
+
+void Levels::add (const juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        const auto* data = buffer.getReadPointer (channel);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            peak = std::max (peak, std::abs (data[i]));
+            sumOfSquares += (double) data[i] * data[i];
+        }
+    }
+    samples += (juce::int64) numSamples * buffer.getNumChannels();
+}
+
+juce::String usage()
+{
+    return "usage: sombrix2-render [options] INPUT OUTPUT\n"
+           "       sombrix2-render [--preset FILE] [--set ID=VALUE ...] --list-params\n"
+           "Runs the Sombrix2 equaliser over a WAV or AIFF file (mono or stereo) and writes a\n"
+           "32-bit float WAV at the input's sample rate.\n"
+           "  --set ID=VALUE          set a parameter to a plain value in its units, or to one of its\n"
+           "                          texts (on, off, 4x); repeatable, applied in order\n"
+           "  --preset FILE           restore a preset (.rcp state file) before the --set options\n"
+           "  --block N               block size in samples (default 512)\n"
+           "  --compensate-latency    line the output up with the input sample for sample\n"
+           "  --list-params           print every parameter and exit\n";
+}
+
+juce::Result parseArguments (const juce::StringArray& arguments, Options& options)
+{
+    juce::StringArray files;
+    for (int i = 0; i < arguments.size(); ++i)
+    {
+        const auto& argument = arguments[i];
+        const auto nextValue = [&]() -> juce::String
+        { return i + 1 < arguments.size() ? arguments[++i] : juce::String(); };
+
+        if (argument == "--set")
+        {
+            const auto setting = nextValue();
+            if (!setting.containsChar ('='))
+                return fail ("--set takes ID=VALUE");
+            options.settings.add (setting);
+        }
+        else if (argument == "--preset")
+        {
+            const auto path = nextValue();
+            if (path.isEmpty())
+                return fail ("--preset takes a file");
+            options.preset = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+        }
+        else if (argument == "--block")
+        {
+            const auto text = nextValue();
+            options.blockSize = text.containsOnly ("0123456789") && text.isNotEmpty() ? text.getIntValue() : 0;
+            if (options.blockSize < 1 || options.blockSize > 65536)
+                return fail ("--block takes a whole number from 1 to 65536");
+        }
+        else if (argument == "--compensate-latency")
+            options.compensateLatency = true;
+        else if (argument == "--list-params")
+            options.listParameters = true;
+        else if (argument.startsWith ("-") && argument != "-")
+            return fail ("unknown option " + argument);
+        else
+            files.add (argument);
+    }
+
+    if (options.listParameters && files.isEmpty())
+        return juce::Result::ok();
+    if (files.size() != 2)
+        return fail ("expected INPUT and OUTPUT");
+
+    options.input = juce::File::getCurrentWorkingDirectory().getChildFile (files[0]);
+    options.output = juce::File::getCurrentWorkingDirectory().getChildFile (files[1]);
+    if (sameFile (options.input, options.output))
+        return fail ("OUTPUT must not be INPUT");
+    return juce::Result::ok();
+}
+
+juce::Result configure (RodarororAudioProcessor& processor, const Options& options)
+{
+    if (options.preset != juce::File())
+        if (auto result = restorePreset (processor, options.preset); result.failed())
+            return result;
+
+    for (const auto& setting : options.settings)
+        if (auto result = applySetting (processor, setting); result.failed())
+            return result;
+    return juce::Result::ok();
+}
+
+juce::String describeParameters (RodarororAudioProcessor& processor)
+{
+    juce::String text;
+    const auto& parameters = processor.getParameters();
+    for (int index = 0; index < parameters.size(); ++index)
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (parameters[index]);
+        text << juce::String (index).paddedLeft (' ', 2) << "  " << parameter->getParameterID().paddedRight (' ', 17)
+             << parameter->getName (64).quoted().paddedRight (' ', 20) << rangeText (*parameter).paddedRight (' ', 26)
+             << "default " << parameter->getText (parameter->getDefaultValue(), 32).paddedRight (' ', 8) << "value "
+             << parameter->getCurrentValueAsText() << "\n";
+    }
+    return text;
+}
+
+juce::Result renderFile (RodarororAudioProcessor& processor,
+                         const Options& options,
+                         Report& report,
+                         const std::function<void (double)>& progress)
+{
+    if (!options.input.existsAsFile())
+        return fail ("input not found: " + options.input.getFullPathName());
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (options.input));
+    if (reader == nullptr)
+        return fail ("cannot read input as WAV or AIFF: " + options.input.getFullPathName());
+
+    const auto channels = (int) reader->numChannels;
+    if (channels != 1 && channels != 2)
+        return fail ("unsupported channel count " + juce::String (channels) + " (mono or stereo only)");
+    if (reader->sampleRate <= 0.0)
+        return fail ("input has no sample rate");
+
+    const auto layout = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    processor.setBusesLayout ({ { layout }, { layout } });
+    processor.prepareToPlay (reader->sampleRate, options.blockSize);
+
+    juce::TemporaryFile temporary (options.output);
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    {
+        auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
+        if (!stream->openedOk())
+            return fail ("cannot write output: " + options.output.getFullPathName());
+        writer.reset (
+            juce::WavAudioFormat().createWriterFor (stream.get(), reader->sampleRate, (unsigned) channels, 32, {}, 0));
+        if (writer == nullptr)
+            return fail ("cannot write output: " + options.output.getFullPathName());
+        stream.release(); // the writer owns it now
+    }
+
+    const auto totalSamples = reader->lengthInSamples;
+    juce::AudioBuffer<float> block (channels, options.blockSize);
+    juce::MidiBuffer midi;
+    juce::int64 position = 0;
+    juce::int64 written = 0;
+
+    // Processing runs on a block's worth of zeros past the end when the latency is compensated,
+    // so that the tail the processor still holds comes out too.
+    const auto latency = [&] { return options.compensateLatency ? (juce::int64) processor.getLatencySamples() : 0; };
+    while (written < totalSamples)
+    {
+        const auto fromFile =
+            (int) juce::jlimit ((juce::int64) 0, (juce::int64) options.blockSize, totalSamples - position);
+        block.clear();
+        if (fromFile > 0 && !reader->read (&block, 0, fromFile, position, true, channels > 1))
+            return fail ("read error in " + options.input.getFullPathName());
+        report.in.add (block, fromFile);
+        position += options.blockSize;
+
+        processor.processBlock (block, midi);
+
+        // The first `latency` samples of output are the oversamplers' delay: skip them.
+        const auto skip = (int) juce::jlimit (
+            (juce::int64) 0, (juce::int64) options.blockSize, latency() - (position - options.blockSize));
+        const auto usable = (int) std::min ((juce::int64) options.blockSize - skip, totalSamples - written);
+        if (usable > 0)
+        {
+            juce::AudioBuffer<float> part (block.getArrayOfWritePointers(), channels, skip, usable);
+            if (!writer->writeFromAudioSampleBuffer (part, 0, usable))
+                return fail ("write error in " + options.output.getFullPathName());
+            report.out.add (part, usable);
+            written += usable;
+        }
+        if (progress)
+            progress (totalSamples > 0 ? (double) written / (double) totalSamples : 1.0);
+    }
+
+    report.latencySamples = processor.getLatencySamples();
+    writer.reset();
+    if (!temporary.overwriteTargetFileWithTemporary())
+        return fail ("cannot write output: " + options.output.getFullPathName());
+    return juce::Result::ok();
+}
+} // namespace render

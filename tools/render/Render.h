@@ -1,0 +1,54 @@
+#pragma once
+
+#include "PluginProcessor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <functional>
+
+// Runs the plug-in's processor over audio files: the engine of `sombrix2-render`.
+namespace render
+{
+struct Options
+{
+    juce::File input, output, preset;
+    juce::StringArray settings; // "ID=VALUE", applied in order after the preset
+    int blockSize = 512;
+    bool listParameters = false;
+    bool compensateLatency = false;
+};
+
+struct Levels
+{
+    float peak = 0.0f;
+    double sumOfSquares = 0.0;
+    juce::int64 samples = 0;
+
+    void add (const juce::AudioBuffer<float>& buffer, int numSamples);
+    double rms() const { return samples > 0 ? std::sqrt (sumOfSquares / (double) samples) : 0.0; }
+};
+
+struct Report
+{
+    int latencySamples = 0;
+    Levels in, out;
+};
+
+// Parses the command line (without the program name). Fails with a one-line message.
+juce::Result parseArguments (const juce::StringArray& arguments, Options& options);
+
+juce::String usage();
+
+// Restores the preset, then applies every "ID=VALUE" setting.
+juce::Result configure (RodarororAudioProcessor& processor, const Options& options);
+
+// One line per parameter: index, ID, name, range, step, default and current value.
+juce::String describeParameters (RodarororAudioProcessor& processor);
+
+// Processes options.input into options.output (32-bit float WAV, written to a temporary file
+// and renamed into place). `progress` is told the fraction done after every block.
+juce::Result renderFile (RodarororAudioProcessor& processor,
+                         const Options& options,
+                         Report& report,
+                         const std::function<void (double)>& progress);
+} // namespace render
