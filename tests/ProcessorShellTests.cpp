@@ -123,6 +123,7 @@ TEST (ProcessorShell, AFileInPlaceOfThePresetFolderIsLeftAlone)
 {
     const auto folder = ProcessorPresetManager::defaultPresetFolder();
     folder.deleteRecursively();
+    ASSERT_TRUE (folder.getParentDirectory().createDirectory());
     ASSERT_TRUE (folder.replaceWithText ("not a folder"));
 
     RodarororAudioProcessor processor;

@@ -1,0 +1,182 @@
+// Loads the built VST3 and LV2 bundles through JUCE's own hosting classes, as a host would.
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct Format
+{
+    const char* name;
+    juce::String target; // VST3 bundle path or LV2 URI
+};
+
+void PrintTo (const Format& format, std::ostream* stream)
+{
+    *stream << format.name;
+}
+
+const Format formats[] = {
+    { "VST3", SOMBRIX2_VST3_PATH },
+    { "LV2", "https://harrowdale.audio/plugins/sombrix2" },
+};
+
+std::unique_ptr<juce::AudioPluginInstance> load (const Format& format, juce::AudioPluginFormatManager& manager)
+{
+    for (auto* pluginFormat : manager.getFormats())
+    {
+        if (pluginFormat->getName() != format.name)
+            continue;
+        if (juce::String (format.name) == "LV2")
+            pluginFormat->searchPathsForPlugins (juce::FileSearchPath (SOMBRIX2_LV2_DIR), false, false);
+
+        juce::OwnedArray<juce::PluginDescription> types;
+        pluginFormat->findAllTypesForFile (types, format.target);
+        if (types.isEmpty())
+            return nullptr;
+
+        juce::String error;
+        auto instance = manager.createPluginInstance (*types[0], 48000.0, 512, error);
+        EXPECT_TRUE (error.isEmpty()) << error;
+        return instance;
+    }
+    return nullptr;
+}
+
+class Hosted : public ::testing::TestWithParam<Format>
+{
+protected:
+    void SetUp() override { manager.addDefaultFormats(); }
+
+    std::unique_ptr<juce::AudioPluginInstance> loadPlugin()
+    {
+        auto instance = load (GetParam(), manager);
+        EXPECT_NE (instance, nullptr) << "could not load " << GetParam().target;
+        return instance;
+    }
+
+    // LV2 carries parameter changes both ways inside processing calls: run a few blocks.
+    static void settle (juce::AudioPluginInstance& plugin)
+    {
+        plugin.prepareToPlay (48000.0, 256);
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        for (int block = 0; block < 4; ++block)
+        {
+            buffer.clear();
+            plugin.processBlock (buffer, midi);
+        }
+        plugin.releaseResources();
+    }
+
+    static juce::AudioProcessorParameter* find (juce::AudioPluginInstance& plugin, const juce::String& name)
+    {
+        for (auto* parameter : plugin.getParameters())
+            if (parameter->getName (64) == name)
+                return parameter;
+        ADD_FAILURE() << "no parameter " << name;
+        return nullptr;
+    }
+
+    juce::AudioPluginFormatManager manager;
+};
+} // namespace
+
+TEST_P (Hosted, ShowsItsNameAndItsTwentySixParameters)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    EXPECT_EQ (plugin->getName(), "Sombrix2");
+
+    juce::StringArray names;
+    for (auto* parameter : plugin->getParameters())
+        names.add (parameter->getName (64));
+
+    const juce::StringArray expected{ "Input Gain",       "Output Gain",     "Dry/Wet",       "LBandFreq",
+                                      "MBandFreq",        "HBandFreq",       "AirBandFreq",   "LBandGain",
+                                      "MBandGain",        "HBandGain",       "AirBandGain",   "LBandQ",
+                                      "MBandQ",           "HBandQ",          "LoFreq Cut",    "Heat",
+                                      "poweR  Power",     "driveType Power", "prePost Power", "dswitcH Power",
+                                      "lcutswitcH Power", "lswitcH Power",   "mswitcH Power", "hswitcH Power",
+                                      "aswitcH Power",    "OverSampling" };
+    // The wrappers may add a host-side bypass of their own; nothing else.
+    auto extra = names;
+    extra.removeString ("Bypass");
+    EXPECT_EQ (extra.size(), expected.size()) << names.joinIntoString (", ");
+    for (const auto& name : expected)
+        EXPECT_TRUE (names.contains (name)) << name;
+
+    // VST3 keeps the processor's index order (LV2 hosts list parameters by their own rule).
+    if (juce::String (GetParam().name) == "VST3")
+        for (int i = 0; i < expected.size(); ++i)
+            EXPECT_EQ (names[i], expected[i]) << "parameter " << i;
+}
+
+TEST_P (Hosted, AcceptsMonoAndStereoAndRefusesMixedLayouts)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    using Set = juce::AudioChannelSet;
+    const auto layout = [] (const Set& in, const Set& out)
+    {
+        juce::AudioProcessor::BusesLayout result;
+        result.inputBuses.add (in);
+        result.outputBuses.add (out);
+        return result;
+    };
+    EXPECT_TRUE (plugin->checkBusesLayoutSupported (layout (Set::stereo(), Set::stereo())));
+    // An LV2 bundle declares a fixed set of ports: it is the stereo plug-in only.
+    if (juce::String (GetParam().name) == "VST3")
+        EXPECT_TRUE (plugin->checkBusesLayoutSupported (layout (Set::mono(), Set::mono())));
+    EXPECT_FALSE (plugin->checkBusesLayoutSupported (layout (Set::mono(), Set::stereo())));
+    EXPECT_FALSE (plugin->checkBusesLayoutSupported (layout (Set::stereo(), Set::mono())));
+}
+
+TEST_P (Hosted, ProcessesBlocksIntoFiniteAudio)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    double energy = 0.0;
+    for (int block = 0; block < 20; ++block)
+    {
+        for (int i = 0; i < 512; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.setSample (ch, i, 0.5f * (float) std::sin (0.05 * (block * 512 + i)));
+        plugin->processBlock (buffer, midi);
+        for (int i = 0; i < 512; ++i)
+        {
+            ASSERT_TRUE (std::isfinite (buffer.getSample (0, i)));
+            energy += (double) buffer.getSample (1, i) * buffer.getSample (1, i);
+        }
+    }
+    EXPECT_GT (energy, 100.0); // the defaults pass the sine through
+    plugin->releaseResources();
+}
+
+TEST_P (Hosted, StateRoundTripsBetweenTwoInstances)
+{
+    auto first = loadPlugin();
+    auto second = loadPlugin();
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+
+    find (*first, "LBandGain")->setValueNotifyingHost (0.8f);
+    find (*first, "OverSampling")->setValueNotifyingHost (1.0f);
+    settle (*first);
+    juce::MemoryBlock state;
+    first->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+
+    second->setStateInformation (state.getData(), (int) state.getSize());
+    settle (*second);
+    EXPECT_NEAR (find (*second, "LBandGain")->getValue(), 0.8f, 1e-4f);
+    EXPECT_EQ (find (*second, "OverSampling")->getCurrentValueAsText(), "8x");
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats,
+                          Hosted,
+                          ::testing::ValuesIn (formats),
+                          [] (const auto& info) { return std::string (info.param.name); });

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Validates the LV2 bundle's Turtle against the LV2 schemas of lv2-dev with sord_validate.
+# The bundle must parse, and the only findings allowed are these, all from JUCE's own TTL
+# writer and harmless to hosts:
+#   - doap:maintainer / doap:release on the plug-in: the schemas only infer doap:Project for them;
+#   - lv2:portProperty on JUCE's parameters, which it describes as lv2:Parameter, not ports;
+#   - the UI's optionalFeature / extensionData objects not typed in the schemas;
+#   - JUCE's program-state property "<uri>:Program", which it leaves without a label.
+set -euo pipefail
+bundle="$1"
+
+for ttl in "$bundle"/*.ttl; do
+  sordi "$ttl" > /dev/null || { echo "does not parse: $ttl"; exit 1; }
+done
+
+report=$(sord_validate /usr/lib/lv2/*.lv2/*.ttl "$bundle"/*.ttl 2>&1 || true)
+unexpected=$(printf '%s\n' "$report" | awk '
+  /^error:|^warning:/ { if (entry != "") print entry; entry = $0; next }
+  /^Found / { next }
+  { entry = entry " " $0 }
+  END { if (entry != "") print entry }' | grep -v -E \
+  -e 'Subject not in domain <http://usefulinc.com/ns/doap#Project> +[^ ]+ +http://usefulinc.com/ns/doap#(maintainer|release)' \
+  -e 'Subject not in domain <http://lv2plug.in/ns/lv2core#Port> +[^ ]+ +http://lv2plug.in/ns/lv2core#portProperty' \
+  -e 'Object not in range <http://lv2plug.in/ns/lv2core#(Feature|ExtensionData)> +[^ ]+:UI ' \
+  -e '(Use of undefined property|has no label) +[^ ]+ +[^ ]+:Program ' || true)
+
+if [ -n "$unexpected" ]; then
+  echo "LV2 Turtle findings:"
+  printf '%s\n' "$unexpected"
+  exit 1
+fi
+echo "LV2 Turtle of $bundle is valid (known JUCE writer findings only)"
