@@ -15,7 +15,7 @@ deps:
 	@bash scripts/install-deps.sh
 
 build-release: deps
-	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DSOMBRIX2_BUILD_TESTS=OFF -DSOMBRIX2_BUILD_BENCHMARKS=OFF
+	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DSOMBRIX2_BUILD_TESTS=OFF
 	cmake --build $(RELEASE_DIR) -j$(JOBS) --target Sombrix2_VST3 Sombrix2_LV2 Sombrix2_Standalone
 
 install: build-release
@@ -42,6 +42,12 @@ test: deps
 contact-sheet: deps
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DSOMBRIX2_LOG_ASSERTIONS=ON
 	cmake --build $(BUILD_DIR) -j$(JOBS) --target contact-sheet
+
+# Benchmarks want an optimised build without assertion logging: they use the release tree.
+bench: deps
+	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DSOMBRIX2_BUILD_TESTS=OFF -DSOMBRIX2_BUILD_BENCHMARKS=ON
+	cmake --build $(RELEASE_DIR) -j$(JOBS) --target sombrix2_bench
+	$(RELEASE_DIR)/bench/sombrix2_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 clean:
 	rm -rf $(BUILD_DIR) $(RELEASE_DIR)
