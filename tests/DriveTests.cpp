@@ -21,11 +21,47 @@ TEST (Drive, ReproducesTheReferenceCurveTable)
     {
         SCOPED_TRACE (row.x);
         for (const auto amount : { 1.0f, 1.37f, 1.5f, 2.0f })
-            EXPECT_NEAR (dsp::DriveCurve::typeA (amount) (row.x), row.typeA, printedHalfDigit);
+        {
+            const auto curve = dsp::DriveCurve::typeA (amount);
+            EXPECT_NEAR (curve (row.x), row.typeA, printedHalfDigit);
+            EXPECT_NEAR (
+                curve.process<dsp::DriveCurve::Precision::exact> (dsp::StereoSample{ row.x, 0.0f, 0.0f, 0.0f })[0],
+                row.typeA,
+                printedHalfDigit);
+        }
         EXPECT_NEAR (dsp::DriveCurve::typeB (1.0f) (row.x), row.typeB1, printedHalfDigit);
         EXPECT_NEAR (dsp::DriveCurve::typeB (1.5f) (row.x), row.typeB15, printedHalfDigit);
         EXPECT_NEAR (dsp::DriveCurve::typeB (2.0f) (row.x), row.typeB2, printedHalfDigit);
     }
+}
+
+TEST (Drive, StaysWithinAMillionthOfTheStandardArctangentCurve)
+{
+    for (const auto typeB : { false, true })
+        for (const auto amount : { 1.0f, 1.37f, 2.0f })
+        {
+            const auto curve = typeB ? dsp::DriveCurve::typeB (amount) : dsp::DriveCurve::typeA (amount);
+            const auto k = amount * amount;
+            for (auto x = -40.0f; x <= 40.0f; x += 0.0013f)
+            {
+                const auto exact = typeB
+                                       ? (float) ((double) (std::atan (x * k) * dsp::DriveCurve::twoOverPi) / (0.5 * k))
+                                       : (float) ((double) (float) ((double) std::atan (x) * (2.0 * amount) *
+                                                                    (double) dsp::DriveCurve::twoOverPi) /
+                                                  (1.2 * amount));
+                ASSERT_NEAR (curve (x), exact, 1e-6f) << "x " << x << (typeB ? " type B" : " type A");
+            }
+        }
+}
+
+TEST (Drive, DrivesBothLanesAndReturnsZerosAbove)
+{
+    const auto curve = dsp::DriveCurve::typeB (1.5f);
+    const auto out = curve.process (dsp::StereoSample{ 0.5f, -2.0f, 7.0f, 9.0f });
+    EXPECT_EQ (out[0], curve (0.5f));
+    EXPECT_EQ (out[1], curve (-2.0f));
+    EXPECT_EQ (out[2], 0.0f);
+    EXPECT_EQ (out[3], 0.0f);
 }
 
 TEST (Drive, CurvesAreOddMonotonicAndBoundedByTheirCeilings)

@@ -5,9 +5,22 @@
 // The engine must match it bit for bit.
 #include "dsp/BiquadDesign.h"
 #include "dsp/ChainSettings.h"
-#include "dsp/Drive.h"
 
 #include <juce_dsp/juce_dsp.h>
+
+// The drive curves step by step with the standard library's arctangent.
+inline float referenceDrive (float x, bool typeB, float amount)
+{
+    constexpr float twoOverPi = 0.63661975f;
+    if (typeB)
+    {
+        const auto k = amount * amount;
+        const auto u = std::atan (x * k) * twoOverPi;
+        return (float) ((double) u / (0.5 * (double) k));
+    }
+    const auto u = (float) ((double) std::atan (x) * (2.0 * (double) amount) * (double) twoOverPi);
+    return (float) ((double) u / (1.2 * (double) amount));
+}
 
 class ReferenceChain
 {
@@ -64,8 +77,7 @@ public:
         install (mid, dsp::designPeak (s.mid.frequency, s.mid.q, gainOf (s.mid.gainDb), fs));
         install (high, dsp::designPeak (s.high.frequency, s.high.q, gainOf (s.high.gainDb), fs));
         install (air, dsp::designAirShelf (s.air.frequency, gainOf (s.air.gainDb), fs));
-        const auto drive =
-            s.driveTypeB ? dsp::DriveCurve::typeB (s.driveAmount) : dsp::DriveCurve::typeA (s.driveAmount);
+        const auto drive = [&s] (float x) { return referenceDrive (x, s.driveTypeB, s.driveAmount); };
 
         juce::dsp::AudioBlock<float> block (buffer);
         inputGain.process (juce::dsp::ProcessContextReplacing<float> (block));

@@ -8,6 +8,7 @@ DriveCurve DriveCurve::typeA (float amount) noexcept
     curve.isTypeB = false;
     curve.multiplier = 2.0 * static_cast<double> (amount);
     curve.divisor = 1.2 * static_cast<double> (amount);
+    curve.fastScale = static_cast<float> (curve.multiplier * static_cast<double> (twoOverPi) / curve.divisor);
     return curve;
 }
 
@@ -17,6 +18,7 @@ DriveCurve DriveCurve::typeB (float amount) noexcept
     curve.isTypeB = true;
     curve.k = amount * amount;
     curve.divisor = 0.5 * static_cast<double> (curve.k);
+    curve.fastScale = static_cast<float> (static_cast<double> (twoOverPi) / curve.divisor);
     return curve;
 }
 } // namespace dsp

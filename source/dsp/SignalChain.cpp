@@ -9,12 +9,6 @@ namespace
         return juce::Decibels::decibelsToGain (decibels);
     }
 
-    StereoSample applyDrive (const DriveCurve& curve, StereoSample x) noexcept
-    {
-        x[0] = curve (x[0]);
-        x[1] = curve (x[1]);
-        return x;
-    }
 } // namespace
 
 void SignalChain::prepare (double sampleRate, int maximumBlockSize, int numChannels, int oversamplingIndex)
@@ -25,16 +19,13 @@ void SignalChain::prepare (double sampleRate, int maximumBlockSize, int numChann
 
     for (size_t factorExponent = 0; factorExponent < oversamplers.size(); ++factorExponent)
     {
-        for (auto* slot : { &oversamplers[factorExponent].wet, &oversamplers[factorExponent].dry })
-        {
-            *slot = std::make_unique<juce::dsp::Oversampling<float>> (
-                static_cast<size_t> (numPreparedChannels),
-                factorExponent,
-                juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
-                true,
-                false);
-            (*slot)->initProcessing (static_cast<size_t> (maxBlockSize));
-        }
+        oversamplers[factorExponent] = std::make_unique<juce::dsp::Oversampling<float>> (
+            static_cast<size_t> (numPreparedChannels),
+            factorExponent,
+            juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
+            true,
+            false);
+        oversamplers[factorExponent]->initProcessing (static_cast<size_t> (maxBlockSize));
     }
 
     activeIndex = -1;
@@ -43,12 +34,10 @@ void SignalChain::prepare (double sampleRate, int maximumBlockSize, int numChann
 
 void SignalChain::selectOversampling (int index) noexcept
 {
-    jassert (hostSampleRate > 0.0 && oversamplers[0].wet != nullptr);
+    jassert (hostSampleRate > 0.0 && oversamplers[0] != nullptr);
     activeIndex = juce::jlimit (0, numOversamplingChoices - 1, index);
 
-    auto& active = oversamplers[static_cast<size_t> (activeIndex)];
-    active.wet->reset();
-    active.dry->reset();
+    oversamplers[static_cast<size_t> (activeIndex)]->reset();
 
     reset();
     resetGains();
@@ -68,7 +57,7 @@ int SignalChain::getLatencySamples() const noexcept
 {
     if (!isPrepared())
         return 0;
-    return static_cast<int> (oversamplers[static_cast<size_t> (activeIndex)].wet->getLatencyInSamples());
+    return static_cast<int> (oversamplers[static_cast<size_t> (activeIndex)]->getLatencyInSamples());
 }
 
 void SignalChain::reset() noexcept
@@ -127,20 +116,15 @@ void SignalChain::processSlice (juce::dsp::AudioBlock<float> block, const ChainS
             block.getChannelPointer (channel)[i] *= gain;
     }
 
-    auto& active = oversamplers[static_cast<size_t> (activeIndex)];
-    const juce::dsp::AudioBlock<const float> input (block);
-    // The oversamplers' own buffers, trimmed to the channels this buffer really has.
-    auto wet = active.wet->processSamplesUp (input).getSubsetChannelBlock (0, block.getNumChannels());
-    const auto dry = active.dry->processSamplesUp (input).getSubsetChannelBlock (0, block.getNumChannels());
-
-    processOversampled (wet, dry, settings);
-
-    active.wet->processSamplesDown (block);
+    auto& oversampler = *oversamplers[static_cast<size_t> (activeIndex)];
+    // The oversampler's own buffer, trimmed to the channels this buffer really has.
+    auto wet = oversampler.processSamplesUp (juce::dsp::AudioBlock<const float> (block))
+                   .getSubsetChannelBlock (0, block.getNumChannels());
+    processOversampled (wet, settings);
+    oversampler.processSamplesDown (block);
 }
 
-void SignalChain::processOversampled (juce::dsp::AudioBlock<float> wet,
-                                      const juce::dsp::AudioBlock<float>& dry,
-                                      const ChainSettings& settings) noexcept
+void SignalChain::processOversampled (juce::dsp::AudioBlock<float> wet, const ChainSettings& settings) noexcept
 {
     const bool stereo = wet.getNumChannels() >= 2;
     const bool drivePre = settings.driveOn && !settings.drivePostEq;
@@ -148,16 +132,19 @@ void SignalChain::processOversampled (juce::dsp::AudioBlock<float> wet,
 
     auto* wetLeft = wet.getChannelPointer (0);
     auto* wetRight = stereo ? wet.getChannelPointer (1) : nullptr;
-    const auto* dryLeft = dry.getChannelPointer (0);
-    const auto* dryRight = stereo ? dry.getChannelPointer (1) : nullptr;
-    const auto numSamples = juce::jmin (wet.getNumSamples(), dry.getNumSamples());
+    const auto numSamples = wet.getNumSamples();
 
     for (size_t i = 0; i < numSamples; ++i)
     {
-        StereoSample x{ wetLeft[i], stereo ? wetRight[i] : 0.0f, 0.0f, 0.0f };
+        // The up-sampled input is the dry signal too: the mix takes it as it is here.
+        const StereoSample dry{ wetLeft[i], stereo ? wetRight[i] : 0.0f, 0.0f, 0.0f };
+        auto x = dry;
 
+        // Before the EQ the curve's last bit matters: the low bands' poles sit close to the unit
+        // circle at high oversampling, and their own rounding turns any last-bit change in their
+        // input into differences of up to 1e-3. After the EQ only gains follow.
         if (drivePre)
-            x = applyDrive (drive, x);
+            x = drive.process<DriveCurve::Precision::exact> (x);
         if (settings.lowCutOn)
             x = lowCut.process (x);
         if (settings.low.on)
@@ -169,12 +156,11 @@ void SignalChain::processOversampled (juce::dsp::AudioBlock<float> wet,
         if (settings.air.on)
             x = airBand.process (x);
         if (drivePost)
-            x = applyDrive (drive, x);
+            x = drive.process (x);
 
-        const StereoSample d{ dryLeft[i], stereo ? dryRight[i] : 0.0f, 0.0f, 0.0f };
         const auto wetShare = splat (wetGain.getNextValue());
         const auto dryShare = splat (dryGain.getNextValue());
-        const auto out = ((x * wetShare) + (d * dryShare)) * splat (outputGain.getNextValue());
+        const auto out = ((x * wetShare) + (dry * dryShare)) * splat (outputGain.getNextValue());
 
         wetLeft[i] = out[0];
         if (stereo)

@@ -44,23 +44,18 @@ public:
     void process (juce::AudioBuffer<float>& buffer, const ChainSettings& settings) noexcept;
 
 private:
-    struct Oversamplers
-    {
-        std::unique_ptr<juce::dsp::Oversampling<float>> wet, dry;
-    };
-
     void setGainTargets (const ChainSettings& settings) noexcept;
     void designFilters (const ChainSettings& settings) noexcept;
     void resetGains() noexcept;
     void processSlice (juce::dsp::AudioBlock<float> block, const ChainSettings& settings) noexcept;
-    void processOversampled (juce::dsp::AudioBlock<float> wet,
-                             const juce::dsp::AudioBlock<float>& dry,
-                             const ChainSettings& settings) noexcept;
+    void processOversampled (juce::dsp::AudioBlock<float> wet, const ChainSettings& settings) noexcept;
 
     StereoBiquad lowBand, midBand, highBand, lowCut, airBand;
     DriveCurve drive;
 
-    std::array<Oversamplers, numOversamplingChoices> oversamplers;
+    // One up/down-sampler per factor. The dry path needs no second one: fed the same input from
+    // the same fresh state, it would produce exactly the samples the wet path starts from.
+    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, numOversamplingChoices> oversamplers;
     int activeIndex = -1;
     double hostSampleRate = 0.0;
     int maxBlockSize = 0;

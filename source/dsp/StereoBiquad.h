@@ -1,18 +1,10 @@
 #pragma once
 
 #include "BiquadDesign.h"
+#include "StereoSample.h"
 
 namespace dsp
 {
-// Left and right in one SSE/NEON register (the upper two lanes ride along as zeros). Element-wise
-// IEEE arithmetic, so each lane computes exactly what the scalar code would.
-using StereoSample = float __attribute__ ((vector_size (16)));
-
-inline StereoSample splat (float value) noexcept
-{
-    return StereoSample{ value, value, value, value };
-}
-
 // One biquad per channel, transposed direct form II, both channels sharing one coefficient set.
 class StereoBiquad
 {
