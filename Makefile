@@ -9,14 +9,14 @@ VST3_DIR ?= $(HOME)/.vst3
 LV2_DIR ?= $(HOME)/.lv2
 ARTEFACTS = $(RELEASE_DIR)/Sombrix2_artefacts/Release
 
-.PHONY: deps run build-release install test contact-sheet clean
+.PHONY: deps run build-release install demo test bench contact-sheet clean
 
 deps:
 	@bash scripts/install-deps.sh
 
 build-release: deps
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DSOMBRIX2_BUILD_TESTS=OFF
-	cmake --build $(RELEASE_DIR) -j$(JOBS) --target Sombrix2_VST3 Sombrix2_LV2 Sombrix2_Standalone
+	cmake --build $(RELEASE_DIR) -j$(JOBS) --target Sombrix2_VST3 Sombrix2_LV2 Sombrix2_Standalone sombrix2-render
 
 install: build-release
 	mkdir -p $(VST3_DIR) $(LV2_DIR)
@@ -25,7 +25,23 @@ install: build-release
 	cp -r $(ARTEFACTS)/LV2/Sombrix2.lv2 $(LV2_DIR)/
 	@echo "Installed $(VST3_DIR)/Sombrix2.vst3 and $(LV2_DIR)/Sombrix2.lv2"
 
-run: install
+# Four seconds of a sawtooth fifth with tremolo and pink-noise hits, synthesised with sox, through
+# a warm setting: low lift, a mid dip, air, a touch of Type A drive at 2x.
+DEMO_DIR = $(RELEASE_DIR)/demo
+demo: build-release
+	mkdir -p $(DEMO_DIR)
+	sox -q -n -r 48000 -c 2 -b 24 $(DEMO_DIR)/chords.wav synth 4 sawtooth A2 sawtooth E3 tremolo 2 60 fade 0.02 4 0.3 gain -4
+	sox -q -n -r 48000 -c 2 -b 24 $(DEMO_DIR)/hits.wav synth 0.08 pinknoise fade 0 0.08 0.07 pad 0 0.42 repeat 7 gain -8
+	sox -q -m $(DEMO_DIR)/chords.wav $(DEMO_DIR)/hits.wav $(DEMO_DIR)/demo-in.wav
+	$(RELEASE_DIR)/sombrix2-render --compensate-latency \
+		--set os=2x --set "lcutswitcH power=on" --set knob12=40 \
+		--set knob1=110 --set knob5=4 --set knob9=0.7 --set knob2=400 --set knob6=-3 --set knob10=1 \
+		--set knob3=3500 --set knob7=2 --set knob11=0.8 --set knob4=12000 --set knob8=5 \
+		--set "dswitcH power=on" --set knob16=1.4 \
+		$(DEMO_DIR)/demo-in.wav $(DEMO_DIR)/demo-out.wav
+	@echo "Demo: $(DEMO_DIR)/demo-in.wav through Sombrix2 -> $(DEMO_DIR)/demo-out.wav"
+
+run: install demo
 	@if [ -n "$$DISPLAY" ]; then \
 		"$(ARTEFACTS)/Standalone/Sombrix2"; \
 	else \

@@ -88,8 +88,27 @@ BENCHMARK (processBlockBenchmark)
     ->Args ({ 0, 1, 1, 0 })
     ->Args ({ 1, 1, 0, 1 })
     ->Args ({ 2, 1, 0, 1 })
+    ->Args ({ 3, 0, 0, 1 })
     ->Args ({ 3, 1, 0, 1 })
     ->Args ({ 3, 1, 1, 0 });
+
+namespace
+{
+// The counters are rates already worked out; print them as plain numbers (nanoseconds per
+// frame, times real time) instead of with the rate units Google Benchmark would append.
+class PlainCounterReporter final : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        auto plain = runs;
+        for (auto& run : plain)
+            for (auto& entry : run.counters)
+                entry.second.flags = benchmark::Counter::kDefaults;
+        ConsoleReporter::ReportRuns (plain);
+    }
+};
+} // namespace
 
 int main (int argc, char** argv)
 {
@@ -100,7 +119,8 @@ int main (int argc, char** argv)
 
     juce::ScopedJuceInitialiser_GUI juce;
     benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    PlainCounterReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
     benchmark::Shutdown();
     return 0;
 }
