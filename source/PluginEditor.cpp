@@ -1,0 +1,300 @@
+#include "PluginEditor.h"
+
+#include <BinaryData.h>
+
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace
+{
+constexpr int canvasWidth = 1100;
+constexpr int canvasHeight = 550;
+constexpr int stripFrames = 129;
+
+juce::File& settingsFolderOverride()
+{
+    static juce::File folder;
+    return folder;
+}
+
+juce::Image embeddedPicture (const void* data, int size)
+{
+    return juce::ImageCache::getFromMemory (data, size);
+}
+
+enum class Strip
+{
+    frequency,
+    gain,
+    small,
+    drive,
+    lowCut
+};
+
+struct SliderPlace
+{
+    Strip strip;
+    juce::Rectangle<int> bounds;
+};
+
+// Index i drives parameter "knob" + (i + 1).
+const SliderPlace sliderPlaces[] = {
+    { Strip::frequency, { 390, 139, 132, 132 } }, { Strip::frequency, { 554, 139, 132, 132 } },
+    { Strip::frequency, { 716, 139, 132, 132 } }, { Strip::frequency, { 881, 139, 132, 132 } },
+    { Strip::gain, { 401, 266, 108, 108 } },      { Strip::gain, { 565, 266, 108, 108 } },
+    { Strip::gain, { 727, 266, 108, 108 } },      { Strip::gain, { 892, 266, 108, 108 } },
+    { Strip::small, { 427, 394, 59, 59 } },       { Strip::small, { 590, 394, 59, 59 } },
+    { Strip::small, { 753, 394, 59, 59 } },       { Strip::lowCut, { 862, 412, 174, 50 } },
+    { Strip::small, { 82, 360, 59, 59 } },        { Strip::small, { 192, 360, 59, 59 } },
+    { Strip::small, { 302, 360, 59, 59 } },       { Strip::drive, { 217, 148, 115, 115 } },
+};
+
+constexpr size_t driveSlider = 15;
+
+// A ratio edited by hand is applied as it stands, except one that gives no window at all or a
+// width no int can hold: converting that to a size would be meaningless or undefined.
+double sizeRatioToOpenAt (const juce::PropertySet* settings)
+{
+    const auto stored = settings != nullptr
+                            ? settings->getDoubleValue (EditorSettings::sizeRatioKey, EditorSettings::defaultSizeRatio)
+                            : EditorSettings::defaultSizeRatio;
+    const auto width = canvasWidth * stored;
+
+    if (!std::isfinite (width) || width < 1.0 || width >= (double) std::numeric_limits<int>::max() + 1.0)
+        return EditorSettings::defaultSizeRatio;
+
+    return stored;
+}
+} // namespace
+
+namespace EditorSettings
+{
+juce::PropertiesFile::Options storageOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Sombrix2";
+    options.filenameSuffix = "settings";
+    options.folderName = settingsFolderOverride().getFullPathName();
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = true;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.processLock = nullptr;
+    return options;
+}
+
+ScopedFolder::ScopedFolder (const juce::File& folder)
+    : previousFolder (std::exchange (settingsFolderOverride(), folder))
+{
+}
+
+ScopedFolder::~ScopedFolder()
+{
+    settingsFolderOverride() = previousFolder;
+}
+} // namespace EditorSettings
+
+RodarororAudioProcessorEditor::RodarororAudioProcessorEditor (RodarororAudioProcessor& processorToEdit)
+    : juce::AudioProcessorEditor (processorToEdit)
+    , audioProcessor (processorToEdit)
+    , presetBox (*processorToEdit.presetManager)
+{
+    const auto giveStrip = [] (FilmStripLookAndFeel& stripLookAndFeel, const void* data, int size)
+    {
+        stripLookAndFeel.filmStrip = embeddedPicture (data, size);
+        stripLookAndFeel.numFrames = stripFrames;
+    };
+    giveStrip (frequencyKnobLookAndFeel, BinaryData::frequency_knob_png, BinaryData::frequency_knob_pngSize);
+    giveStrip (gainKnobLookAndFeel, BinaryData::gain_knob_png, BinaryData::gain_knob_pngSize);
+    giveStrip (smallKnobLookAndFeel, BinaryData::small_knob_png, BinaryData::small_knob_pngSize);
+    giveStrip (driveKnobLookAndFeel, BinaryData::drive_knob_png, BinaryData::drive_knob_pngSize);
+    giveStrip (lowCutLookAndFeel, BinaryData::low_cut_slider_png, BinaryData::low_cut_slider_pngSize);
+
+    const auto lookAndFeelFor = [this] (Strip strip) -> FilmStripLookAndFeel&
+    {
+        switch (strip)
+        {
+            case Strip::frequency:
+                return frequencyKnobLookAndFeel;
+            case Strip::gain:
+                return gainKnobLookAndFeel;
+            case Strip::small:
+                return smallKnobLookAndFeel;
+            case Strip::drive:
+                return driveKnobLookAndFeel;
+            case Strip::lowCut:
+                return lowCutLookAndFeel;
+        }
+        return smallKnobLookAndFeel;
+    };
+
+    for (size_t i = 0; i < sliders.size(); ++i)
+    {
+        const auto strip = sliderPlaces[i].strip;
+        sliders[i] = std::make_unique<FadeinPopupSlider> (strip == Strip::lowCut ? juce::Slider::LinearHorizontal
+                                                                                 : juce::Slider::RotaryVerticalDrag,
+                                                          juce::Slider::NoTextBox);
+        addAndMakeVisible (*sliders[i]);
+        sliders[i]->setLookAndFeel (&lookAndFeelFor (strip));
+    }
+
+    driveGlow = std::make_unique<FilmStripDisplay> (
+        embeddedPicture (BinaryData::drive_glow_png, BinaryData::drive_glow_pngSize), stripFrames);
+    addAndMakeVisible (*driveGlow);
+
+    addAndMakeVisible (presetBox);
+    presetBox.setLookAndFeel (&presetLookAndFeel);
+
+    saveButton.buttonImage = embeddedPicture (BinaryData::save_button_png, BinaryData::save_button_pngSize);
+    saveButton.onClick = [this] { audioProcessor.presetManager->savePreset (presetBox); };
+    addAndMakeVisible (saveButton);
+
+    deleteButton.buttonImage = embeddedPicture (BinaryData::delete_button_png, BinaryData::delete_button_pngSize);
+    deleteButton.onClick = [this] { audioProcessor.presetManager->deleteSelectedPreset (presetBox); };
+    addAndMakeVisible (deleteButton);
+
+    previousPresetButton.buttonImage =
+        embeddedPicture (BinaryData::previous_button_png, BinaryData::previous_button_pngSize);
+    previousPresetButton.onClick = [this] { presetBox.selectPreviousPreset(); };
+    addAndMakeVisible (previousPresetButton);
+
+    nextPresetButton.buttonImage = embeddedPicture (BinaryData::next_button_png, BinaryData::next_button_pngSize);
+    nextPresetButton.onClick = [this] { presetBox.selectNextPreset(); };
+    addAndMakeVisible (nextPresetButton);
+
+    const auto leverSwitch = embeddedPicture (BinaryData::lever_switch_png, BinaryData::lever_switch_pngSize);
+    const auto powerLamp = embeddedPicture (BinaryData::power_lamp_png, BinaryData::power_lamp_pngSize);
+    const auto smallLamp = embeddedPicture (BinaryData::small_lamp_png, BinaryData::small_lamp_pngSize);
+
+    // Each switch starts on; its attachment then turns it off where its parameter is off, and
+    // the framework keeps that first click from being sent back to the parameter.
+    const std::pair<Retrotogglebutton*, const juce::Image*> switchPictures[] = {
+        { &driveTypeButton, &leverSwitch }, { &prePostButton, &leverSwitch }, { &powerButton, &powerLamp },
+        { &driveButton, &smallLamp },       { &lowBandButton, &smallLamp },   { &midBandButton, &smallLamp },
+        { &highBandButton, &smallLamp },    { &airBandButton, &smallLamp },   { &lowCutButton, &smallLamp },
+    };
+
+    for (const auto& [button, picture] : switchPictures)
+    {
+        button->buttonImage = *picture;
+        button->setToggleState (true, juce::dontSendNotification);
+        addAndMakeVisible (*button);
+    }
+
+    oversamplingBox.addItemList (audioProcessor.oversamplingChoices, 1);
+    addAndMakeVisible (oversamplingBox);
+    oversamplingBox.setLookAndFeel (&presetLookAndFeel);
+
+    auto& state = *audioProcessor.valueTreeState;
+
+    for (size_t i = 0; i < sliders.size(); ++i)
+        sliderAttachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+            state, "knob" + juce::String ((int) i + 1), *sliders[i]);
+
+    // The glow follows the drive knob's value linearly over its whole travel, whatever skew the
+    // parameter is given.
+    const auto& driveKnob = *sliders[driveSlider];
+    driveGlow->range =
+        juce::NormalisableRange<float> ((float) driveKnob.getMinimum(), (float) driveKnob.getMaximum(), 0.0f, 1.0f);
+    driveGlow->value.referTo (sliders[driveSlider]->getValueObject());
+
+    const std::pair<Retrotogglebutton*, const char*> switches[] = {
+        { &driveTypeButton, "driveType power" }, { &prePostButton, "prePost power" },
+        { &powerButton, "poweR power" },         { &lowBandButton, "lswitcH power" },
+        { &midBandButton, "mswitcH power" },     { &highBandButton, "hswitcH power" },
+        { &airBandButton, "aswitcH power" },     { &lowCutButton, "lcutswitcH power" },
+        { &driveButton, "dswitcH power" },
+    };
+
+    for (size_t i = 0; i < buttonAttachments.size(); ++i)
+        buttonAttachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
+            state, switches[i].second, *switches[i].first);
+
+    oversamplingAttachment =
+        std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (state, "os", oversamplingBox);
+
+    appProperties.setStorageParameters (EditorSettings::storageOptions());
+
+    getConstrainer()->setFixedAspectRatio (2.0);
+    getConstrainer()->setSizeLimits (canvasWidth / 2, canvasHeight / 2, canvasWidth * 3 / 2, canvasHeight * 3 / 2);
+
+    const auto ratio = sizeRatioToOpenAt (appProperties.getCommonSettings (true));
+
+    setResizable (true, true);
+    setSize ((int) (canvasWidth * ratio), (int) (canvasHeight * ratio));
+}
+
+RodarororAudioProcessorEditor::~RodarororAudioProcessorEditor()
+{
+    // The preset box is declared before the look-and-feel it uses, so every look-and-feel is let
+    // go before any member is destroyed.
+    for (auto& slider : sliders)
+        slider->setLookAndFeel (nullptr);
+
+    driveGlow->setLookAndFeel (nullptr);
+    presetBox.setLookAndFeel (nullptr);
+
+    for (auto* button : { &driveTypeButton,
+                          &prePostButton,
+                          &powerButton,
+                          &lowBandButton,
+                          &midBandButton,
+                          &highBandButton,
+                          &airBandButton,
+                          &lowCutButton,
+                          &driveButton })
+        button->setLookAndFeel (nullptr);
+
+    oversamplingBox.setLookAndFeel (nullptr);
+}
+
+void RodarororAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff323e44));
+    g.setColour (juce::Colours::black);
+    background = embeddedPicture (BinaryData::background_png, BinaryData::background_pngSize);
+    g.drawImage (background, 0, 0, getWidth(), getHeight(), 0, 0, canvasWidth, canvasHeight);
+}
+
+void RodarororAudioProcessorEditor::resized()
+{
+    const auto scale = (float) getWidth() / (float) canvasWidth;
+
+    // A window with no width has no scale to keep, and a scale of zero has no inverse for the
+    // children's mouse handling.
+    if (scale <= 0.0f)
+        return;
+
+    if (auto* settings = appProperties.getCommonSettings (true))
+        settings->setValue (EditorSettings::sizeRatioKey, (double) scale);
+
+    const auto transform = juce::AffineTransform::scale (scale);
+    const auto place = [&transform] (juce::Component& child, juce::Rectangle<int> bounds)
+    {
+        child.setBounds (bounds);
+        child.setTransform (transform);
+    };
+
+    for (size_t i = 0; i < sliders.size(); ++i)
+        place (*sliders[i], sliderPlaces[i].bounds);
+
+    place (*driveGlow, { 60, 209, 141, 142 });
+    place (presetBox, { 405, 509, 245, 30 });
+    place (saveButton, { 715, 510, 28, 56 });
+    place (deleteButton, { 795, 510, 28, 56 });
+    place (previousPresetButton, { 650, 510, 28, 56 });
+    place (nextPresetButton, { 670, 510, 28, 56 });
+    place (driveTypeButton, { 245, 253, 53, 53 });
+    place (prePostButton, { 245, 288, 53, 53 });
+    place (powerButton, { 94, 118, 73, 83 });
+    place (driveButton, { 196, 115, 40, 40 });
+    place (lowBandButton, { 385, 115, 40, 40 });
+    place (midBandButton, { 548, 115, 40, 40 });
+    place (highBandButton, { 711, 115, 40, 40 });
+    place (airBandButton, { 876, 115, 40, 40 });
+    place (lowCutButton, { 876, 393, 40, 40 });
+    place (oversamplingBox, { 995, 515, 40, 21 });
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "FadeingPopupSlider.h"
+#include "FilmStripComponent.h"
+#include "PluginProcessor.h"
+#include "PresetBox.h"
+#include "RetroButtons.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <memory>
+
+// The window remembers its scale in a small properties file that every instance on the machine
+// shares.
+namespace EditorSettings
+{
+inline constexpr auto sizeRatioKey = "sizeRatio";
+inline constexpr double defaultSizeRatio = 0.75;
+
+// The options the editor opens its settings with. While a ScopedFolder lives, both the
+// machine-wide and the per-user copy are kept in its folder instead of the platform's places.
+juce::PropertiesFile::Options storageOptions();
+
+// Keeps every editor opened during its lifetime away from the real settings files; tests and
+// tools that open editors use it.
+class ScopedFolder
+{
+public:
+    explicit ScopedFolder (const juce::File& folder);
+    ~ScopedFolder();
+
+private:
+    juce::File previousFolder;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedFolder)
+};
+} // namespace EditorSettings
+
+// The plug-in's window: one background picture on an 1100 x 550 canvas with every control placed
+// on it, the whole scaled uniformly from half to one and a half times that size.
+class RodarororAudioProcessorEditor final : public juce::AudioProcessorEditor
+{
+public:
+    explicit RodarororAudioProcessorEditor (RodarororAudioProcessor& processorToEdit);
+    ~RodarororAudioProcessorEditor() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+private:
+    // Declaration order is construction order: the controls come before the attachments that
+    // drive them, so the attachments go first when the window closes.
+    juce::Image background;
+    RodarororAudioProcessor& audioProcessor;
+    PresetBox presetBox;
+    FilmStripLookAndFeel frequencyKnobLookAndFeel;
+    FilmStripLookAndFeel smallKnobLookAndFeel;
+    FilmStripLookAndFeel driveKnobLookAndFeel;
+    FilmStripLookAndFeel lowCutLookAndFeel;
+    FilmStripLookAndFeel gainKnobLookAndFeel;
+    PresetLookAndFeel presetLookAndFeel;
+    RezuzErevideSimpleButton saveButton{ "Save Button" };
+    RezuzErevideSimpleButton deleteButton{ "Delete Button" };
+    RezuzErevideSimpleButton previousPresetButton{ "Previous Preset Button" };
+    RezuzErevideSimpleButton nextPresetButton{ "Next Preset Button" };
+    Retrotogglebutton driveTypeButton{ "drivetype Button" };
+    Retrotogglebutton prePostButton{ "prePost Button" };
+    Retrotogglebutton powerButton{ "poweR Button" };
+    Retrotogglebutton lowBandButton{ "lswitcH Button" };
+    Retrotogglebutton midBandButton{ "mswitcH Button" };
+    Retrotogglebutton highBandButton{ "hswitcH Button" };
+    Retrotogglebutton airBandButton{ "aswitcH Button" };
+    Retrotogglebutton lowCutButton{ "lcutswitcH Button" };
+    Retrotogglebutton driveButton{ "dswitcH Button" };
+    juce::ComboBox oversamplingBox;
+    std::array<std::unique_ptr<FadeinPopupSlider>, 16> sliders;
+    std::unique_ptr<FilmStripDisplay> driveGlow;
+    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 16> sliderAttachments;
+    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>, 9> buttonAttachments;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> oversamplingAttachment;
+    juce::ApplicationProperties appProperties;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RodarororAudioProcessorEditor)
+};
