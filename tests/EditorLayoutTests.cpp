@@ -1,0 +1,219 @@
+// Where every control of the window sits on the 1100 x 550 canvas, what it is drawn with, and
+// which one lies above where they overlap.
+#include "EditorTestSupport.h"
+
+#include <BinaryData.h>
+
+namespace
+{
+juce::Image embedded (const void* data, int size)
+{
+    return juce::ImageCache::getFromMemory (data, size);
+}
+
+// Canvas bounds of every child, in stacking order.
+const juce::Rectangle<int> canvasBounds[] = {
+    { 390, 139, 132, 132 }, { 554, 139, 132, 132 }, { 716, 139, 132, 132 }, { 881, 139, 132, 132 },
+    { 401, 266, 108, 108 }, { 565, 266, 108, 108 }, { 727, 266, 108, 108 }, { 892, 266, 108, 108 },
+    { 427, 394, 59, 59 },   { 590, 394, 59, 59 },   { 753, 394, 59, 59 },   { 862, 412, 174, 50 },
+    { 82, 360, 59, 59 },    { 192, 360, 59, 59 },   { 302, 360, 59, 59 },   { 217, 148, 115, 115 },
+    { 60, 209, 141, 142 },  { 405, 509, 245, 30 },  { 715, 510, 28, 56 },   { 795, 510, 28, 56 },
+    { 650, 510, 28, 56 },   { 670, 510, 28, 56 },   { 245, 253, 53, 53 },   { 245, 288, 53, 53 },
+    { 94, 118, 73, 83 },    { 196, 115, 40, 40 },   { 385, 115, 40, 40 },   { 548, 115, 40, 40 },
+    { 711, 115, 40, 40 },   { 876, 115, 40, 40 },   { 876, 393, 40, 40 },   { 995, 515, 40, 21 },
+};
+
+class EditorLayout : public EditorTest
+{
+};
+
+TEST_F (EditorLayout, EveryChildHasItsCanvasBoundsUnderTheWindowsScale)
+{
+    open();
+    ASSERT_EQ (editor->getNumChildComponents(), Stack::numChildren);
+
+    for (const auto width : { 825, 1650, 550, 700 })
+    {
+        editor->setSize (width, width / 2);
+        const auto scale = (float) width / 1100.0f;
+        SCOPED_TRACE (scale);
+
+        for (int i = 0; i < Stack::cornerGrip; ++i)
+        {
+            const auto* child = editor->getChildComponent (i);
+            EXPECT_EQ (child->getBounds(), canvasBounds[i]) << "child " << i;
+            EXPECT_EQ (child->getTransform(), juce::AffineTransform::scale (scale)) << "child " << i;
+            EXPECT_EQ (child->getBoundsInParent(), (canvasBounds[i].toFloat() * scale).getSmallestIntegerContainer())
+                << "child " << i;
+            EXPECT_TRUE (child->isVisible()) << "child " << i;
+        }
+    }
+}
+
+TEST_F (EditorLayout, TheCornerGripLiesUnscaledAboveEverythingInTheBottomRightCorner)
+{
+    open();
+    const auto& grip = childAt<juce::ResizableCornerComponent> (Stack::cornerGrip);
+    EXPECT_EQ (grip.getBounds(), juce::Rectangle<int> (807, 394, 18, 18));
+    EXPECT_TRUE (grip.getTransform().isIdentity());
+    EXPECT_TRUE (grip.isAlwaysOnTop());
+}
+
+struct SliderCase
+{
+    juce::Slider::SliderStyle style;
+    const char* strip;
+    int stripSize;
+};
+
+TEST_F (EditorLayout, EverySliderIsABubbleSliderDrawnFromItsFilmStrip)
+{
+    using BinaryData::drive_knob_png, BinaryData::frequency_knob_png, BinaryData::gain_knob_png,
+        BinaryData::low_cut_slider_png, BinaryData::small_knob_png;
+    constexpr auto rotary = juce::Slider::RotaryVerticalDrag;
+    const SliderCase cases[] = {
+        { rotary, frequency_knob_png, BinaryData::frequency_knob_pngSize },
+        { rotary, frequency_knob_png, BinaryData::frequency_knob_pngSize },
+        { rotary, frequency_knob_png, BinaryData::frequency_knob_pngSize },
+        { rotary, frequency_knob_png, BinaryData::frequency_knob_pngSize },
+        { rotary, gain_knob_png, BinaryData::gain_knob_pngSize },
+        { rotary, gain_knob_png, BinaryData::gain_knob_pngSize },
+        { rotary, gain_knob_png, BinaryData::gain_knob_pngSize },
+        { rotary, gain_knob_png, BinaryData::gain_knob_pngSize },
+        { rotary, small_knob_png, BinaryData::small_knob_pngSize },
+        { rotary, small_knob_png, BinaryData::small_knob_pngSize },
+        { rotary, small_knob_png, BinaryData::small_knob_pngSize },
+        { juce::Slider::LinearHorizontal, low_cut_slider_png, BinaryData::low_cut_slider_pngSize },
+        { rotary, small_knob_png, BinaryData::small_knob_pngSize },
+        { rotary, small_knob_png, BinaryData::small_knob_pngSize },
+        { rotary, small_knob_png, BinaryData::small_knob_pngSize },
+        { rotary, drive_knob_png, BinaryData::drive_knob_pngSize },
+    };
+
+    open();
+    for (int i = 0; i < 16; ++i)
+    {
+        SCOPED_TRACE (i);
+        auto& knob = childAt<FadeinPopupSlider> (Stack::firstSlider + i);
+        EXPECT_EQ (knob.getSliderStyle(), cases[i].style);
+        EXPECT_EQ (knob.getTextBoxPosition(), juce::Slider::NoTextBox);
+
+        const auto* lookAndFeel = dynamic_cast<FilmStripLookAndFeel*> (&knob.getLookAndFeel());
+        ASSERT_NE (lookAndFeel, nullptr);
+        EXPECT_EQ (lookAndFeel->filmStrip, embedded (cases[i].strip, cases[i].stripSize));
+        EXPECT_EQ (lookAndFeel->numFrames, 129);
+    }
+}
+
+struct ButtonCase
+{
+    int index;
+    const char* name;
+    const char* picture;
+    int pictureSize;
+};
+
+TEST_F (EditorLayout, EverySwitchAndPresetButtonHasItsNameAndPicture)
+{
+    using namespace BinaryData;
+    const ButtonCase presetButtons[] = {
+        { Stack::saveButton, "Save Button", save_button_png, save_button_pngSize },
+        { Stack::deleteButton, "Delete Button", delete_button_png, delete_button_pngSize },
+        { Stack::previousPresetButton, "Previous Preset Button", previous_button_png, previous_button_pngSize },
+        { Stack::nextPresetButton, "Next Preset Button", next_button_png, next_button_pngSize },
+    };
+    const ButtonCase switches[] = {
+        { Stack::firstSwitch, "drivetype Button", lever_switch_png, lever_switch_pngSize },
+        { Stack::firstSwitch + 1, "prePost Button", lever_switch_png, lever_switch_pngSize },
+        { Stack::firstSwitch + 2, "poweR Button", power_lamp_png, power_lamp_pngSize },
+        { Stack::firstSwitch + 3, "dswitcH Button", small_lamp_png, small_lamp_pngSize },
+        { Stack::firstSwitch + 4, "lswitcH Button", small_lamp_png, small_lamp_pngSize },
+        { Stack::firstSwitch + 5, "mswitcH Button", small_lamp_png, small_lamp_pngSize },
+        { Stack::firstSwitch + 6, "hswitcH Button", small_lamp_png, small_lamp_pngSize },
+        { Stack::firstSwitch + 7, "aswitcH Button", small_lamp_png, small_lamp_pngSize },
+        { Stack::firstSwitch + 8, "lcutswitcH Button", small_lamp_png, small_lamp_pngSize },
+    };
+
+    open();
+    for (const auto& c : presetButtons)
+    {
+        const auto& button = childAt<RezuzErevideSimpleButton> (c.index);
+        EXPECT_EQ (button.getName(), c.name);
+        EXPECT_EQ (button.buttonImage, embedded (c.picture, c.pictureSize)) << c.name;
+    }
+
+    for (const auto& c : switches)
+    {
+        const auto& button = childAt<Retrotogglebutton> (c.index);
+        EXPECT_EQ (button.getName(), c.name);
+        EXPECT_EQ (button.buttonImage, embedded (c.picture, c.pictureSize)) << c.name;
+    }
+}
+
+TEST_F (EditorLayout, TheGlowPresetBoxAndOversamplingBoxAreSetUp)
+{
+    open();
+    const auto& glow = childAt<FilmStripDisplay> (Stack::driveGlow);
+    EXPECT_EQ (glow.filmStrip, embedded (BinaryData::drive_glow_png, BinaryData::drive_glow_pngSize));
+    EXPECT_EQ (glow.numFrames, 129);
+
+    auto& presets = childAt<PresetBox> (Stack::presetBox);
+    EXPECT_NE (dynamic_cast<PresetLookAndFeel*> (&presets.getLookAndFeel()), nullptr);
+
+    auto& oversampling = childAt<juce::ComboBox> (Stack::oversamplingBox);
+    EXPECT_EQ (&oversampling.getLookAndFeel(), &presets.getLookAndFeel());
+    EXPECT_TRUE (oversampling.getName().isEmpty());
+    ASSERT_EQ (oversampling.getNumItems(), processor.oversamplingChoices.size());
+    for (int i = 0; i < oversampling.getNumItems(); ++i)
+    {
+        EXPECT_EQ (oversampling.getItemText (i), processor.oversamplingChoices[i]);
+        EXPECT_EQ (oversampling.getItemId (i), i + 1);
+    }
+}
+
+struct HitCase
+{
+    juce::Point<float> canvasPoint;
+    int expectedChild;
+};
+
+// Canvas points where two controls overlap, and a few where only one lies.
+TEST_F (EditorLayout, WhereControlsOverlapTheLaterOneTakesTheClick)
+{
+    const HitCase cases[] = {
+        { { 672, 520 }, Stack::nextPresetButton }, { { 652, 520 }, Stack::previousPresetButton },
+        { { 392, 140 }, Stack::firstSwitch + 4 },  { { 556, 152 }, Stack::firstSwitch + 5 },
+        { { 716, 140 }, Stack::firstSwitch + 6 },  { { 884, 152 }, Stack::firstSwitch + 7 },
+        { { 452, 268 }, Stack::firstSlider + 4 },  { { 600, 200 }, Stack::firstSlider + 1 },
+        { { 220, 152 }, Stack::firstSwitch + 3 },  { { 248, 256 }, Stack::firstSwitch },
+        { { 248, 292 }, Stack::firstSwitch + 1 },  { { 880, 416 }, Stack::firstSwitch + 8 },
+        { { 920, 440 }, Stack::firstSlider + 11 }, { { 280, 200 }, Stack::firstSlider + 15 },
+        { { 1000, 520 }, Stack::oversamplingBox }, { { 500, 520 }, Stack::presetBox },
+    };
+
+    open();
+    for (const auto& c : cases)
+        EXPECT_EQ (childAtCanvasPoint (c.canvasPoint), editor->getChildComponent (c.expectedChild))
+            << c.canvasPoint.toString();
+}
+
+TEST_F (EditorLayout, TheBackgroundPictureFillsTheWindow)
+{
+    open();
+    editor->setSize (1100, 550);
+
+    juce::Image painted (juce::Image::ARGB, 1100, 550, true);
+    {
+        juce::Graphics g (painted);
+        editor->paint (g);
+    }
+
+    const auto background = embedded (BinaryData::background_png, BinaryData::background_pngSize);
+    int differing = 0;
+    for (int y = 0; y < 550; y += 5)
+        for (int x = 0; x < 1100; x += 5)
+            if (painted.getPixelAt (x, y) != background.getPixelAt (x, y).withAlpha (1.0f))
+                ++differing;
+    EXPECT_EQ (differing, 0);
+}
+} // namespace

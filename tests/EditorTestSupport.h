@@ -1,0 +1,149 @@
+#pragma once
+
+#include "PluginEditor.h"
+#include "PresetTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+// Where each child of the window lies in its stacking order (first lowest).
+namespace Stack
+{
+inline constexpr int firstSlider = 0;
+inline constexpr int driveGlow = 16;
+inline constexpr int presetBox = 17;
+inline constexpr int saveButton = 18;
+inline constexpr int deleteButton = 19;
+inline constexpr int previousPresetButton = 20;
+inline constexpr int nextPresetButton = 21;
+inline constexpr int firstSwitch = 22;
+inline constexpr int oversamplingBox = 31;
+inline constexpr int cornerGrip = 32;
+inline constexpr int numChildren = 33;
+} // namespace Stack
+
+// A pointer event on a component, at a position in its own coordinates, as a mouse would deliver
+// it; a drag carries where it started.
+inline juce::MouseEvent mouseEventOn (juce::Component& component,
+                                      juce::Point<float> position = {},
+                                      juce::Point<float> downPosition = {},
+                                      int numberOfClicks = 1)
+{
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(),
+                             position,
+                             {},
+                             juce::MouseInputSource::defaultPressure,
+                             juce::MouseInputSource::defaultOrientation,
+                             juce::MouseInputSource::defaultRotation,
+                             juce::MouseInputSource::defaultTiltX,
+                             juce::MouseInputSource::defaultTiltY,
+                             &component,
+                             &component,
+                             juce::Time(),
+                             downPosition,
+                             juce::Time(),
+                             numberOfClicks,
+                             position != downPosition);
+}
+
+// One processor on a fresh preset folder, whose editors keep their settings file in a temporary
+// folder of the test's own.
+class EditorTest : public PresetTest
+{
+protected:
+    ~EditorTest() override
+    {
+        close();
+        settingsFolder.deleteRecursively();
+    }
+
+    RodarororAudioProcessorEditor& open()
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditorIfNeeded());
+        auto* ours = dynamic_cast<RodarororAudioProcessorEditor*> (created.get());
+        EXPECT_NE (ours, nullptr) << "createEditor returned another kind of editor";
+        created.release();
+        editor.reset (ours);
+        editor->setVisible (true); // as the host's window shows it
+        return *editor;
+    }
+
+    // As the host's wrapper closes the window.
+    void close()
+    {
+        if (editor != nullptr)
+            processor.editorBeingDeleted (editor.get());
+        editor.reset();
+    }
+
+    juce::File settingsFile() const { return settingsFolder.getChildFile ("Sombrix2.settings"); }
+
+    // The "sizeRatio" the settings file holds, read as another program would read the file.
+    std::optional<double> storedRatio() const
+    {
+        const auto document = juce::parseXML (settingsFile());
+        if (document == nullptr || !document->hasTagName ("PROPERTIES"))
+            return std::nullopt;
+
+        const auto* entry = document->getChildByAttribute ("name", "sizeRatio");
+        if (entry == nullptr || !entry->hasAttribute ("val"))
+            return std::nullopt;
+
+        return entry->getDoubleAttribute ("val");
+    }
+
+    // A settings file as a user might leave it after editing it by hand.
+    void storeRatioText (const juce::String& text) const
+    {
+        juce::XmlElement document ("PROPERTIES");
+        auto* entry = document.createNewChildElement ("VALUE");
+        entry->setAttribute ("name", "sizeRatio");
+        entry->setAttribute ("val", text);
+        ASSERT_TRUE (settingsFolder.createDirectory());
+        ASSERT_TRUE (document.writeTo (settingsFile()));
+    }
+
+    template <typename ComponentType> ComponentType& childAt (int index)
+    {
+        auto* child = dynamic_cast<ComponentType*> (editor->getChildComponent (index));
+        if (child == nullptr)
+            throw std::runtime_error ("unexpected child at index " + std::to_string (index));
+        return *child;
+    }
+
+    juce::Slider& slider (int index) { return childAt<juce::Slider> (Stack::firstSlider + index); }
+
+    juce::Button& childNamed (const juce::String& name)
+    {
+        for (auto* child : editor->getChildren())
+            if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getName() == name)
+                return *button;
+        throw std::runtime_error ("no child named " + name.toStdString());
+    }
+
+    // The window's direct child under a point of the design canvas.
+    juce::Component* childAtCanvasPoint (juce::Point<float> canvasPoint)
+    {
+        const auto scale = (float) editor->getWidth() / 1100.0f;
+        auto* hit = editor->getComponentAt ((canvasPoint * scale).roundToInt());
+
+        while (hit != nullptr && hit->getParentComponent() != editor.get())
+            hit = hit->getParentComponent();
+
+        return hit;
+    }
+
+    float plainValue (const char* parameterId)
+    {
+        return processor.valueTreeState->getRawParameterValue (parameterId)->load();
+    }
+
+    juce::File settingsFolder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                    .getNonexistentChildFile ("sombrix2-settings-", "", false);
+    EditorSettings::ScopedFolder settingsOverride{ settingsFolder };
+    std::unique_ptr<RodarororAudioProcessorEditor> editor;
+};
