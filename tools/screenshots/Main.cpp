@@ -1,0 +1,108 @@
+// Writes PNG pictures of the editor as a user sees it: a fresh instance at 0.5x, 0.75x and 1.5x,
+// and one with the bands and the drive switched on at a characteristic setting. The editor paints
+// itself and its controls onto an image, so no window is ever shown.
+#include "ParameterIds.h"
+#include "PluginEditor.h"
+#include "PluginProcessor.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <utility>
+
+namespace
+{
+// The instance gets a home of its own, so that it neither lists the user's presets nor writes
+// its "Default" preset and the editor's settings among the user's files.
+juce::File makePrivateHome()
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("sombrix2-screenshots-", "", false);
+    home.createDirectory();
+    for (const auto* variable : { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
+        setenv (variable, home.getFullPathName().toRawUTF8(), 1);
+    return home;
+}
+
+bool writeSnapshot (RodarororAudioProcessor& processor, int width, const juce::File& file)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    editor->setSize (width, width / 2);
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    const auto written = stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream);
+    std::cout << (written ? "wrote " : "could not write ") << file.getFullPathName() << std::endl;
+    return written;
+}
+
+void setPlain (RodarororAudioProcessor& processor, const char* parameterId, float plainValue)
+{
+    auto* parameter = processor.valueTreeState->getParameter (parameterId);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+// A warm mastering curve: the drive after the equaliser, a gentle low lift under a cut of the
+// rumble, a dip in the low mids, presence and air on top.
+void dialInWarmCurve (RodarororAudioProcessor& processor)
+{
+    namespace id = ParameterIds;
+    const std::pair<const char*, float> settings[] = {
+        { id::driveOn, 1.0f },
+        { id::driveAmount, 1.6f },
+        { id::driveType, 1.0f },
+        { id::lowCutOn, 1.0f },
+        { id::lowCutFrequency, 40.0f },
+        { id::lowFrequency, 90.0f },
+        { id::lowGain, 4.0f },
+        { id::lowQ, 0.7f },
+        { id::midFrequency, 420.0f },
+        { id::midGain, -2.5f },
+        { id::midQ, 1.2f },
+        { id::highFrequency, 3500.0f },
+        { id::highGain, 3.0f },
+        { id::highQ, 0.8f },
+        { id::airFrequency, 12000.0f },
+        { id::airGain, 4.5f },
+        { id::outputGain, -2.0f },
+        { id::mix, 85.0f },
+        { id::oversampling, 1.0f },
+    };
+
+    for (const auto& [parameterId, value] : settings)
+        setPlain (processor, parameterId, value);
+
+    processor.presetManager->savePresetInternal (
+        nullptr, processor.presetManager->presetFolder.getChildFile ("Warm Master.rcp"));
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    if (argc != 2)
+    {
+        std::cerr << "usage: sombrix2-screenshots <output folder>" << std::endl;
+        return 2;
+    }
+
+    const auto outputFolder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
+    const auto home = makePrivateHome();
+    bool allWritten = outputFolder.createDirectory();
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        EditorSettings::ScopedFolder settings (home);
+        {
+            RodarororAudioProcessor processor;
+            for (const auto& [width, name] : { std::pair (550, "editor-0.5x.png"),
+                                               std::pair (825, "editor-0.75x.png"),
+                                               std::pair (1650, "editor-1.5x.png") })
+                allWritten = writeSnapshot (processor, width, outputFolder.getChildFile (name)) && allWritten;
+
+            dialInWarmCurve (processor);
+            allWritten =
+                writeSnapshot (processor, 1100, outputFolder.getChildFile ("editor-characteristic.png")) && allWritten;
+        }
+    }
+    home.deleteRecursively();
+    return allWritten ? 0 : 1;
+}
