@@ -59,6 +59,16 @@ contact-sheet: deps
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DSOMBRIX2_LOG_ASSERTIONS=ON
 	cmake --build $(BUILD_DIR) -j$(JOBS) --target contact-sheet
 
+# Pictures of the editor, painted by the editor itself with no window: a fresh instance at 0.5x,
+# 0.75x and 1.5x and one at a characteristic setting. docs/ keeps the 0.75x and the characteristic
+# one for the README.
+.PHONY: screenshots
+screenshots: deps
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DSOMBRIX2_LOG_ASSERTIONS=ON
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target sombrix2-screenshots
+	$(BUILD_DIR)/sombrix2-screenshots $(BUILD_DIR)/screenshots
+	cp $(BUILD_DIR)/screenshots/editor-0.75x.png $(BUILD_DIR)/screenshots/editor-characteristic.png docs/
+
 # Benchmarks want an optimised build without assertion logging: they use the release tree.
 bench: deps
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DSOMBRIX2_BUILD_TESTS=OFF -DSOMBRIX2_BUILD_BENCHMARKS=ON

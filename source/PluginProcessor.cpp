@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "ParameterIds.h"
+#include "PluginEditor.h"
 
 namespace
 {
@@ -214,7 +215,7 @@ bool RodarororAudioProcessor::isMidiEffect() const
 
 juce::AudioProcessorEditor* RodarororAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new RodarororAudioProcessorEditor (*this);
 }
 
 bool RodarororAudioProcessor::hasEditor() const
