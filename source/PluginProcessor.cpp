@@ -2,6 +2,9 @@
 
 #include "ParameterIds.h"
 #include "PluginEditor.h"
+#include "StateReader.h"
+
+#include <cmath>
 
 namespace
 {
@@ -251,9 +254,19 @@ void RodarororAudioProcessor::setStateInformation (const void* data, int sizeInB
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
-    auto restored = juce::ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));
+    // Blobs come from project files and shared presets: the framework's reader would trust their
+    // counts and sizes, ours refuses what could exhaust the host's memory or stack.
+    auto restored = state::readStateTree (data, static_cast<size_t> (sizeInBytes));
     if (!restored.isValid())
         return;
+
+    // A stored NaN would pass the range clamp untouched and silence the chain for good; it is read
+    // as 0, as text that is no number is.
+    const juce::Identifier valueProperty ("value");
+    for (auto child : restored)
+        if (child.hasProperty (valueProperty) && valueTreeState->getParameter (child["id"].toString()) != nullptr &&
+            std::isnan (static_cast<float> (child[valueProperty])))
+            child.setProperty (valueProperty, 0.0, nullptr);
 
     valueTreeState->replaceState (restored);
 

@@ -1,0 +1,88 @@
+// Arbitrary bytes as a host's saved state or a downloaded preset: restore them, process a block,
+// save the state again. Any crash, sanitizer report, hang or runaway allocation is a finding.
+#include "PluginProcessor.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+
+// libFuzzer's entry points.
+extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
+
+namespace juce
+{
+// JUCE's own message pump on Linux; plug-in builds compile the modal loops out.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+// One processor for the whole run, as in a host; every input starts from its default state.
+struct Session
+{
+    Session()
+    {
+        processor.prepareToPlay (48000.0, blockSize);
+        processor.getStateInformation (defaultState);
+    }
+
+    static constexpr int blockSize = 64;
+    juce::ScopedJuceInitialiser_GUI juce;
+    RodarororAudioProcessor processor;
+    juce::MemoryBlock defaultState;
+    juce::AudioBuffer<float> buffer{ 2, blockSize };
+    juce::MidiBuffer midi;
+};
+
+Session& session()
+{
+    static Session instance;
+    return instance;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    // The processor writes its default preset into the documents folder: keep it out of the
+    // user's own.
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("sombrix2-fuzz-home-", "", false);
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    session();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    auto& s = session();
+    s.processor.setStateInformation (s.defaultState.getData(), (int) s.defaultState.getSize());
+    s.processor.releaseResources();
+
+    s.processor.setStateInformation (data, (int) juce::jmin (size, (std::size_t) std::numeric_limits<int>::max()));
+
+    for (int ch = 0; ch < s.buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < Session::blockSize; ++i)
+            s.buffer.setSample (ch, i, (i % 16) < 8 ? 0.5f : -0.5f);
+    s.processor.processBlock (s.buffer, s.midi);
+    for (int ch = 0; ch < s.buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < Session::blockSize; ++i)
+            if (!std::isfinite (s.buffer.getSample (ch, i)))
+                std::abort();
+
+    juce::MemoryBlock saved;
+    s.processor.getStateInformation (saved);
+    if (saved.isEmpty())
+        std::abort();
+
+    // The parameter state's timer and any other posted message run as they would in a host.
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+    return 0;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <cstddef>
+
+namespace state
+{
+// Trees nested deeper than this (counting arrays held in properties as a level too) are refused.
+// The plug-in's own tree is two levels deep.
+constexpr int maximumNestingDepth = 32;
+
+// Reads a value tree from the framework's binary stream form, giving exactly the tree that
+// juce::ValueTree::readFromData gives, truncated data included, for all data that reader copes
+// with. Unlike that reader it trusts no count or size in the data: nothing is reserved or looped
+// over beyond what the remaining bytes can hold, so the memory it takes stays within a small
+// multiple of the data's size. Data it cannot read within its bounds (nesting deeper than
+// maximumNestingDepth, or arrays claiming more elements than the data could hold) gives an
+// invalid tree, as does data whose first string is empty.
+juce::ValueTree readStateTree (const void* data, size_t numBytes);
+} // namespace state
