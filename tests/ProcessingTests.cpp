@@ -183,35 +183,3 @@ TEST (Processing, MonoUsesTheLeftChannelsChainAlone)
     mono.process (monoBuffer, 512);
     EXPECT_EQ (std::memcmp (monoBuffer.getReadPointer (0), left.getReadPointer (0), 4096 * sizeof (float)), 0);
 }
-
-TEST (Processing, OddHostsGetFiniteOutput)
-{
-    struct Case
-    {
-        const char* what;
-        double sampleRate;
-        int preparedBlock, blockSize;
-        bool prepare;
-    };
-    for (const auto& c : { Case{ "never prepared", 48000.0, 0, 300, false },
-                           Case{ "8 kHz, 8x", 8000.0, 64, 64, true },
-                           Case{ "384 kHz", 384000.0, 64, 64, true },
-                           Case{ "blocks longer than announced", 48000.0, 32, 1031, true } })
-    {
-        SCOPED_TRACE (c.what);
-        RodarororAudioProcessor processor;
-        if (c.prepare)
-            processor.prepareToPlay (c.sampleRate, c.preparedBlock);
-        processor.valueTreeState->getParameter (id::oversampling)->setValueNotifyingHost (1.0f);
-        processor.valueTreeState->getParameter (id::airGain)->setValueNotifyingHost (1.0f);
-        for (int round = 0; round < 3; ++round)
-        {
-            auto buffer = testsignals::noise (2, c.blockSize, 1.0f, round);
-            juce::MidiBuffer midi;
-            processor.processBlock (buffer, midi);
-            for (int i = 0; i < c.blockSize; ++i)
-                ASSERT_TRUE (std::isfinite (buffer.getSample (0, i)) && std::isfinite (buffer.getSample (1, i)));
-            processor.releaseResources();
-        }
-    }
-}

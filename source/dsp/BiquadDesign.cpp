@@ -12,6 +12,13 @@ namespace
     constexpr float sqrtTwo = 1.4142135f;
     constexpr float airShelfQ = 0.9f;
     constexpr float lowestDesignFrequency = 2.0f;
+
+    // At or above Nyquist the cookbook forms put their poles outside the unit circle and the
+    // filter blows up; a band set that high is designed just below Nyquist instead.
+    float designFrequency (float frequency, float sampleRate) noexcept
+    {
+        return std::min (std::max (frequency, lowestDesignFrequency), 0.49f * sampleRate);
+    }
 } // namespace
 
 BiquadCoefficients normalise (const std::array<float, 6>& raw) noexcept
@@ -33,7 +40,7 @@ BiquadCoefficients designLowCut (float frequency, float sampleRate) noexcept
 BiquadCoefficients designPeak (float frequency, float q, float gainFactor, float sampleRate) noexcept
 {
     const auto a = std::sqrt (std::max (0.0f, gainFactor));
-    const auto omega = (twoPi * std::max (frequency, lowestDesignFrequency)) / sampleRate;
+    const auto omega = (twoPi * designFrequency (frequency, sampleRate)) / sampleRate;
     const auto alpha = std::sin (omega) / (q * 2.0f);
     const auto c2 = -2.0f * std::cos (omega);
     const auto alphaTimesA = alpha * a;
@@ -46,7 +53,7 @@ BiquadCoefficients designAirShelf (float frequency, float gainFactor, float samp
     const auto a = std::sqrt (std::max (0.0f, gainFactor));
     const auto aMinus1 = a - 1.0f;
     const auto aPlus1 = a + 1.0f;
-    const auto omega = (twoPi * std::max (frequency, lowestDesignFrequency)) / sampleRate;
+    const auto omega = (twoPi * designFrequency (frequency, sampleRate)) / sampleRate;
     const auto cosOmega = std::cos (omega);
     const auto beta = std::sin (omega) * std::sqrt (a) / airShelfQ;
     const auto aMinus1TimesCos = aMinus1 * cosOmega;
