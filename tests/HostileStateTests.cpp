@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
 
 namespace
 {
@@ -40,16 +41,22 @@ juce::ValueTree readByUs (const juce::MemoryBlock& blob, size_t size)
     return state::readStateTree (blob.getData(), size);
 }
 
-// Trees are compared in stream form, so that values such as NaN compare by their bits.
-juce::MemoryBlock streamOf (const juce::ValueTree& tree)
+juce::MemoryBlock blobFromTree (const juce::ValueTree& tree)
 {
     juce::MemoryBlock blob;
-    if (tree.isValid())
-    {
-        juce::MemoryOutputStream stream (blob, false);
-        tree.writeToStream (stream);
-    }
+    juce::MemoryOutputStream stream (blob, false);
+    tree.writeToStream (stream);
     return blob;
+}
+
+// Trees are compared in stream form, so that values such as NaN compare by their bits; an invalid
+// tree is the empty string.
+std::string streamOf (const juce::ValueTree& tree)
+{
+    if (!tree.isValid())
+        return {};
+    const auto blob = blobFromTree (tree);
+    return { static_cast<const char*> (blob.getData()), blob.getSize() };
 }
 
 juce::MemoryBlock blobOf (RodarororAudioProcessor& processor)
@@ -88,7 +95,7 @@ juce::MemoryBlock blobWithEveryValueType()
     child.appendChild (juce::ValueTree ("grandchild"), nullptr);
     root.appendChild (child, nullptr);
     root.appendChild (juce::ValueTree ("second"), nullptr);
-    return streamOf (root);
+    return blobFromTree (root);
 }
 
 void expectSameTreeAsFramework (const juce::MemoryBlock& blob, size_t size)
@@ -316,7 +323,7 @@ TEST (HostileState, ANotANumberValueReadsAsZeroAndIsClamped)
     tree.getChildWithProperty ("id", ParameterIds::highQ)
         .setProperty ("value", std::numeric_limits<double>::quiet_NaN(), nullptr);
     tree.getChildWithProperty ("id", ParameterIds::inputGain).setProperty ("value", "nan", nullptr);
-    expectProcessorSurvives (processor, streamOf (tree));
+    expectProcessorSurvives (processor, blobFromTree (tree));
 
     EXPECT_EQ (processor.valueTreeState->getRawParameterValue (ParameterIds::highQ)->load(), 0.2f);
     EXPECT_EQ (processor.valueTreeState->getRawParameterValue (ParameterIds::inputGain)->load(), 0.0f);

@@ -196,8 +196,9 @@ TEST_F (PresetSave, TheSavedPresetRestoresEveryParameterAndCarriesItsNameAndACle
 TEST_F (PresetSave, OverwritingLeavesOnlyTheNewState)
 {
     const auto target = makePreset ("Old.rcp", 5.0f);
-    juce::MemoryBlock longer (contentOf (target));
-    longer.append (longer.getData(), longer.getSize());
+    const auto original = contentOf (target);
+    juce::MemoryBlock longer (original);
+    longer.append (original.getData(), original.getSize());
     writeBytes (target, longer);
     openBox();
 
