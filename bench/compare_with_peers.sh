@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Times Sombrix2's VST3 side by side with the Linux EQs a user would pick instead, through the
+# shared plugbench host and its reference workload: 30 Hz high-pass, bells at 100 Hz +6 dB Q 0.7,
+# 800 Hz -6 dB Q 1, 3 kHz +3 dB Q 1, a 10 kHz +6 dB shelf; 48 kHz stereo, 512-sample blocks.
+#
+#   bench/compare_with_peers.sh VST3_BUNDLE [--seconds S] [--reps R] [--peers ID,ID,...]
+#
+# Needs plugbench built in /tmp/plugbench-build (see ../shared/tools/plugbench/README.md) and the
+# peers from Debian: x42-plugins lsp-plugins-lv2 calf-plugins zam-plugins eq10q.
+set -euo pipefail
+bundle="$1"; shift
+seconds=10; reps=5; peers="lsp-x16-apo,lsp-x16-rlc,zam-eq2,calf-eq5,eq10q,x42-fil4,baseline,baseline-os8"
+while [[ $# -gt 0 ]]; do
+  case "$1" in
+    --seconds) seconds="$2"; shift 2 ;;
+    --reps) reps="$2"; shift 2 ;;
+    --peers) peers="$2"; shift 2 ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+  esac
+done
+here="$(cd "$(dirname "$0")" && pwd)"
+plugbench_dir="$here/../../shared/tools/plugbench"
+bench=/tmp/plugbench-build/plugbench_artefacts/Release/plugbench
+
+workload=(--param "lcutswitcH Power=on" --param "LoFreq Cut=30"
+          --param "LBandFreq=100" --param "LBandGain=6" --param "LBandQ=0.7"
+          --param "MBandFreq=800" --param "MBandGain=-6" --param "MBandQ=1"
+          --param "HBandFreq=3000" --param "HBandGain=3" --param "HBandQ=1"
+          --param "AirBandFreq=10000" --param "AirBandGain=6" --param "Dry/Wet=100")
+
+"$bench" "$bundle" "${workload[@]}" --param "dswitcH Power=off" --param "OverSampling=off" \
+  --label Sombrix2_1x --seconds "$seconds" --reps "$reps" | grep RESULT
+"$bench" "$bundle" "${workload[@]}" --param "dswitcH Power=on" --param "OverSampling=off" \
+  --label Sombrix2_1x_drive --seconds "$seconds" --reps "$reps" | grep RESULT
+"$bench" "$bundle" "${workload[@]}" --param "dswitcH Power=on" --param "OverSampling=8x" \
+  --label Sombrix2_8x_drive --seconds "$seconds" --reps "$reps" | grep RESULT
+bash "$plugbench_dir/run_all.sh" --only "$peers" --seconds "$seconds" --reps "$reps" 2>&1 | grep -E "RESULT|^\|" || true
