@@ -5,11 +5,15 @@ SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 BUILD_DIR ?= build
 RELEASE_DIR ?= build-release
+ASAN_DIR ?= build-asan
+TSAN_DIR ?= build-tsan
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
 VST3_DIR ?= $(HOME)/.vst3
 LV2_DIR ?= $(HOME)/.lv2
 ARTEFACTS = $(RELEASE_DIR)/Sombrix2_artefacts/Release
 
-.PHONY: deps run build-release install demo test bench contact-sheet clean
+.PHONY: deps run build-release install demo test test-asan test-tsan fuzz bench contact-sheet clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -52,6 +56,39 @@ test: deps
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DSOMBRIX2_LOG_ASSERTIONS=ON
 	cmake --build $(BUILD_DIR) -j$(JOBS)
 	xvfb-run -a ctest --test-dir $(BUILD_DIR) --output-on-failure -j$(JOBS)
+	$(MAKE) test-asan test-tsan fuzz
+
+# The sanitizer trees build only what they run, not the plug-in formats, at -O1 with line tables
+# only, to keep CI's build time down. The build-time picture generator runs instrumented too; its
+# leaks at exit are not ours to report.
+SANITIZER_TREE = -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1" \
+	"-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1" -DSOMBRIX2_LOG_ASSERTIONS=ON -DSOMBRIX2_BUILD_BENCHMARKS=OFF
+
+# The whole unit test suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+test-asan: deps
+	cmake -S . -B $(ASAN_DIR) $(SANITIZER_TREE) -DSOMBRIX2_SANITIZERS=ON
+	ASAN_OPTIONS=detect_leaks=0 cmake --build $(ASAN_DIR) -j$(JOBS) --target sombrix2_tests sombrix2_concurrency_tests
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+		xvfb-run -a $(ASAN_DIR)/tests/sombrix2_tests
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+		xvfb-run -a $(ASAN_DIR)/tests/sombrix2_concurrency_tests
+
+# The audio thread against the message thread, under ThreadSanitizer.
+test-tsan: deps
+	cmake -S . -B $(TSAN_DIR) $(SANITIZER_TREE) -DSOMBRIX2_TSAN=ON
+	cmake --build $(TSAN_DIR) -j$(JOBS) --target sombrix2_concurrency_tests
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+		xvfb-run -a $(TSAN_DIR)/tests/sombrix2_concurrency_tests
+
+# A bounded libFuzzer run over the state restore, seeded with real blobs. FUZZ_SECONDS=600 for a
+# longer one.
+fuzz: deps
+	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DSOMBRIX2_FUZZ=ON -DSOMBRIX2_BUILD_TESTS=OFF -DSOMBRIX2_BUILD_BENCHMARKS=OFF
+	ASAN_OPTIONS=detect_leaks=0 cmake --build $(FUZZ_DIR) -j$(JOBS) --target sombrix2_state_fuzzer
+	mkdir -p $(FUZZ_DIR)/corpus
+	$(FUZZ_DIR)/fuzz/sombrix2_state_fuzzer $(FUZZ_DIR)/corpus fuzz/seeds \
+		-max_total_time=$(FUZZ_SECONDS) -artifact_prefix=$(FUZZ_DIR)/ -max_len=8192 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
 
 # Redraws docs/contact-sheet.png, the faceplate with every control in place and a few frames of
 # every picture, from the same generator that draws the embedded artwork.
@@ -76,4 +113,4 @@ bench: deps
 	$(RELEASE_DIR)/bench/sombrix2_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 clean:
-	rm -rf $(BUILD_DIR) $(RELEASE_DIR)
+	rm -rf $(BUILD_DIR) $(RELEASE_DIR) $(ASAN_DIR) $(TSAN_DIR) $(FUZZ_DIR)
