@@ -194,20 +194,29 @@ void drawKnob (juce::Graphics& g, const KnobStyle& style, float angle)
     g.drawLine (pointer, width);
 }
 
-juce::Image knobStrip (const KnobStyle& style)
+// Draws `stripFrames` frames of width x frameHeight stacked top to bottom, each with its
+// proportion 0 to 1 and its drawing clipped to its own frame.
+juce::Image filmStrip (int width, int frameHeight, const std::function<void (juce::Graphics&, float)>& drawFrame)
 {
-    juce::Image strip (juce::Image::ARGB, style.frameSize, style.frameSize * stripFrames, true);
+    juce::Image strip (juce::Image::ARGB, width, frameHeight * stripFrames, true);
     juce::Graphics g (strip);
 
     for (int frame = 0; frame < stripFrames; ++frame)
     {
         juce::Graphics::ScopedSaveState state (g);
-        g.setOrigin (0, frame * style.frameSize);
-        g.reduceClipRegion (0, 0, style.frameSize, style.frameSize);
-        drawKnob (g, style, knobAngle ((float) frame / (float) (stripFrames - 1)));
+        g.setOrigin (0, frame * frameHeight);
+        g.reduceClipRegion (0, 0, width, frameHeight);
+        drawFrame (g, (float) frame / (float) (stripFrames - 1));
     }
 
     return strip;
+}
+
+juce::Image knobStrip (const KnobStyle& style)
+{
+    return filmStrip (style.frameSize,
+                      style.frameSize,
+                      [&style] (juce::Graphics& g, float proportion) { drawKnob (g, style, knobAngle (proportion)); });
 }
 
 //==============================================================================
@@ -252,20 +261,7 @@ void drawLowCutFrame (juce::Graphics& g, float proportion)
 
 juce::Image lowCutStrip()
 {
-    constexpr int width = 174;
-    constexpr int height = 50;
-    juce::Image strip (juce::Image::ARGB, width, height * stripFrames, true);
-    juce::Graphics g (strip);
-
-    for (int frame = 0; frame < stripFrames; ++frame)
-    {
-        juce::Graphics::ScopedSaveState state (g);
-        g.setOrigin (0, frame * height);
-        g.reduceClipRegion (0, 0, width, height);
-        drawLowCutFrame (g, (float) frame / (float) (stripFrames - 1));
-    }
-
-    return strip;
+    return filmStrip (174, 50, drawLowCutFrame);
 }
 
 //==============================================================================
@@ -342,20 +338,7 @@ void drawGlowFrame (juce::Graphics& g, float heat)
 
 juce::Image driveGlowStrip()
 {
-    constexpr int width = 141;
-    constexpr int height = 142;
-    juce::Image strip (juce::Image::ARGB, width, height * stripFrames, true);
-    juce::Graphics g (strip);
-
-    for (int frame = 0; frame < stripFrames; ++frame)
-    {
-        juce::Graphics::ScopedSaveState state (g);
-        g.setOrigin (0, frame * height);
-        g.reduceClipRegion (0, 0, width, height);
-        drawGlowFrame (g, (float) frame / (float) (stripFrames - 1));
-    }
-
-    return strip;
+    return filmStrip (141, 142, drawGlowFrame);
 }
 
 //==============================================================================
