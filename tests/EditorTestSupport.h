@@ -142,8 +142,9 @@ protected:
         return processor.valueTreeState->getRawParameterValue (parameterId)->load();
     }
 
+    // Unique per fixture even when ctest runs several test processes at once.
     juce::File settingsFolder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                    .getNonexistentChildFile ("sombrix2-settings-", "", false);
+                                    .getChildFile ("sombrix2-settings-" + juce::Uuid().toString());
     EditorSettings::ScopedFolder settingsOverride{ settingsFolder };
     std::unique_ptr<RodarororAudioProcessorEditor> editor;
 };

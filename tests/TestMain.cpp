@@ -22,7 +22,7 @@ class AssertionsFailTests final : public juce::Logger
 juce::File makeSandboxHome()
 {
     auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile ("sombrix2-test-home-", "", false);
+                    .getChildFile ("sombrix2-test-home-" + juce::Uuid().toString());
     home.createDirectory();
     for (const auto* variable : { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
     {

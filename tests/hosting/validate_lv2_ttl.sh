@@ -13,7 +13,10 @@ for ttl in "$bundle"/*.ttl; do
   sordi "$ttl" > /dev/null || { echo "does not parse: $ttl"; exit 1; }
 done
 
-report=$(sord_validate /usr/lib/lv2/*.lv2/*.ttl "$bundle"/*.ttl 2>&1 || true)
+# The schemas are lv2-dev's own files: other LV2 bundles installed on the machine have findings
+# of their own that are none of ours.
+mapfile -t schemas < <(dpkg -L lv2-dev | grep '\.ttl$')
+report=$(sord_validate "${schemas[@]}" "$bundle"/*.ttl 2>&1 || true)
 unexpected=$(printf '%s\n' "$report" | awk '
   /^error:|^warning:/ { if (entry != "") print entry; entry = $0; next }
   /^Found / { next }
