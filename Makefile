@@ -83,8 +83,7 @@ test-tsan: deps
 # A bounded libFuzzer run over the state restore, seeded with real blobs. FUZZ_SECONDS=600 for a
 # longer one.
 fuzz: deps
-	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DSOMBRIX2_FUZZ=ON -DSOMBRIX2_BUILD_TESTS=OFF -DSOMBRIX2_BUILD_BENCHMARKS=OFF
+	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_DIR) $(SANITIZER_TREE) -DSOMBRIX2_FUZZ=ON -DSOMBRIX2_BUILD_TESTS=OFF
 	ASAN_OPTIONS=detect_leaks=0 cmake --build $(FUZZ_DIR) -j$(JOBS) --target sombrix2_state_fuzzer
 	mkdir -p $(FUZZ_DIR)/corpus
 	$(FUZZ_DIR)/fuzz/sombrix2_state_fuzzer $(FUZZ_DIR)/corpus fuzz/seeds \
