@@ -282,7 +282,10 @@ void RodarororAudioProcessor::setStateInformation (const void* data, int sizeInB
     }
     for (const auto& id : duplicated)
     {
+        // An ID that is not text (a number, a binary) matches no parameter and no child by text.
         auto first = restored.getChildWithProperty (idProperty, id);
+        if (!first.isValid())
+            continue;
         const auto original = first[idProperty];
         first.setProperty (idProperty, juce::var(), nullptr);
         first.setProperty (idProperty, original, nullptr);

@@ -328,3 +328,19 @@ TEST (HostileState, ANotANumberValueReadsAsZeroAndIsClamped)
     EXPECT_EQ (processor.valueTreeState->getRawParameterValue (ParameterIds::highQ)->load(), 0.2f);
     EXPECT_EQ (processor.valueTreeState->getRawParameterValue (ParameterIds::inputGain)->load(), 0.0f);
 }
+
+TEST (HostileState, DuplicateIdsThatAreNotTextAreTakenOverAsTheyAre)
+{
+    RodarororAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 64);
+    auto tree = juce::ValueTree::readFromData (realBlob().getData(), realBlob().getSize());
+    for (int copy = 0; copy < 2; ++copy)
+    {
+        juce::ValueTree child ("PARAM");
+        child.setProperty ("id", juce::MemoryBlock ("\x01\x02", 2), nullptr);
+        child.setProperty ("value", 3.0, nullptr);
+        tree.appendChild (child, nullptr);
+    }
+    expectProcessorSurvives (processor, blobFromTree (tree));
+    EXPECT_EQ (processor.valueTreeState->state.getNumChildren(), tree.getNumChildren());
+}
