@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MouseEvents.h"
 #include "PluginEditor.h"
 #include "PresetTestSupport.h"
 
@@ -26,29 +27,6 @@ inline constexpr int cornerGrip = 32;
 inline constexpr int numChildren = 33;
 } // namespace Stack
 
-// A pointer event on a component, at a position in its own coordinates, as a mouse would deliver
-// it; a drag carries where it started.
-inline juce::MouseEvent mouseEventOn (juce::Component& component,
-                                      juce::Point<float> position = {},
-                                      juce::Point<float> downPosition = {},
-                                      int numberOfClicks = 1)
-{
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(),
-                             position,
-                             {},
-                             juce::MouseInputSource::defaultPressure,
-                             juce::MouseInputSource::defaultOrientation,
-                             juce::MouseInputSource::defaultRotation,
-                             juce::MouseInputSource::defaultTiltX,
-                             juce::MouseInputSource::defaultTiltY,
-                             &component,
-                             &component,
-                             juce::Time(),
-                             downPosition,
-                             juce::Time(),
-                             numberOfClicks,
-                             position != downPosition);
-}
 
 // One processor on a fresh preset folder, whose editors keep their settings file in a temporary
 // folder of the test's own.

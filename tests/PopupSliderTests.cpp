@@ -1,30 +1,12 @@
 // The value bubble of the editor's knobs: where it appears, how its fades are set up (read from
 // the animator's state, never by waiting), and what it says.
 #include "FadeingPopupSlider.h"
+#include "MouseEvents.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-juce::MouseEvent pointerEventOn (juce::Component& component)
-{
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(),
-                             {},
-                             {},
-                             juce::MouseInputSource::defaultPressure,
-                             juce::MouseInputSource::defaultOrientation,
-                             juce::MouseInputSource::defaultRotation,
-                             juce::MouseInputSource::defaultTiltX,
-                             juce::MouseInputSource::defaultTiltY,
-                             &component,
-                             &component,
-                             juce::Time(),
-                             {},
-                             juce::Time(),
-                             0,
-                             false);
-}
-
 // A window-like outer component holding a panel that holds the knob, so the bubble has to find
 // the outermost ancestor rather than the knob's parent.
 struct KnobInWindow
@@ -38,8 +20,8 @@ struct KnobInWindow
         panel.addAndMakeVisible (knob);
     }
 
-    void enter() { knob.mouseEnter (pointerEventOn (knob)); }
-    void exit() { knob.mouseExit (pointerEventOn (knob)); }
+    void enter() { knob.mouseEnter (mouseEventOn (knob)); }
+    void exit() { knob.mouseExit (mouseEventOn (knob)); }
 
     juce::Component window;
     juce::Component panel;
@@ -136,7 +118,7 @@ TEST (PopupSlider, LeavingWithoutShowingAndDestroyingWhileShownLeaveNothingBehin
         FadeinPopupSlider knob (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox);
         knob.setBounds (10, 10, 50, 50);
         window.addAndMakeVisible (knob);
-        knob.mouseEnter (pointerEventOn (knob));
+        knob.mouseEnter (mouseEventOn (knob));
         EXPECT_EQ (window.getNumChildComponents(), 2);
     }
     EXPECT_EQ (window.getNumChildComponents(), 0);

@@ -40,15 +40,15 @@ public:
                 false);
             (*os)->initProcessing ((size_t) blockSize);
         }
-        const juce::dsp::ProcessSpec spec{ sampleRate, (juce::uint32) blockSize, (juce::uint32) channels };
+        const juce::dsp::ProcessSpec processSpec{ sampleRate, (juce::uint32) blockSize, (juce::uint32) channels };
         for (auto& stage : stages)
             for (auto& filter : *stage)
             {
-                filter.prepare (spec);
+                filter.prepare (processSpec);
                 filter.reset();
             }
         const auto oversampledRate = (double) ((float) (1 << index) * (float) sampleRate);
-        inputGain.prepare (spec);
+        inputGain.prepare (processSpec);
         for (auto* gain : { &outputGain, &dryGain, &wetGain })
             gain->prepare ({ oversampledRate, (juce::uint32) blockSize, (juce::uint32) channels });
         for (auto* gain : { &inputGain, &outputGain, &dryGain, &wetGain })
