@@ -1,8 +1,11 @@
+#include "ReferenceChain.h"
 #include "dsp/Drive.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 TEST (Drive, ReproducesTheReferenceCurveTable)
 {
@@ -22,12 +25,7 @@ TEST (Drive, ReproducesTheReferenceCurveTable)
         SCOPED_TRACE (row.x);
         for (const auto amount : { 1.0f, 1.37f, 1.5f, 2.0f })
         {
-            const auto curve = dsp::DriveCurve::typeA (amount);
-            EXPECT_NEAR (curve (row.x), row.typeA, printedHalfDigit);
-            EXPECT_NEAR (
-                curve.process<dsp::DriveCurve::Precision::exact> (dsp::StereoSample{ row.x, 0.0f, 0.0f, 0.0f })[0],
-                row.typeA,
-                printedHalfDigit);
+            EXPECT_NEAR (dsp::DriveCurve::typeA (amount) (row.x), row.typeA, printedHalfDigit);
         }
         EXPECT_NEAR (dsp::DriveCurve::typeB (1.0f) (row.x), row.typeB1, printedHalfDigit);
         EXPECT_NEAR (dsp::DriveCurve::typeB (1.5f) (row.x), row.typeB15, printedHalfDigit);
@@ -35,33 +33,40 @@ TEST (Drive, ReproducesTheReferenceCurveTable)
     }
 }
 
-TEST (Drive, StaysWithinAMillionthOfTheStandardArctangentCurve)
+TEST (Drive, TakesTheScalarCurvesStepsBitForBit)
 {
     for (const auto typeB : { false, true })
-        for (const auto amount : { 1.0f, 1.37f, 2.0f })
+        for (const auto amount : { 1.0f, 1.37f, 2.0f, 3.9f })
         {
             const auto curve = typeB ? dsp::DriveCurve::typeB (amount) : dsp::DriveCurve::typeA (amount);
-            const auto k = amount * amount;
             for (auto x = -40.0f; x <= 40.0f; x += 0.0013f)
-            {
-                const auto exact = typeB
-                                       ? (float) ((double) (std::atan (x * k) * dsp::DriveCurve::twoOverPi) / (0.5 * k))
-                                       : (float) ((double) (float) ((double) std::atan (x) * (2.0 * amount) *
-                                                                    (double) dsp::DriveCurve::twoOverPi) /
-                                                  (1.2 * amount));
-                ASSERT_NEAR (curve (x), exact, 1e-6f) << "x " << x << (typeB ? " type B" : " type A");
-            }
+                ASSERT_EQ (curve (x), referenceDrive (x, typeB, amount))
+                    << "x " << x << (typeB ? " type B" : " type A");
         }
 }
 
-TEST (Drive, DrivesBothLanesAndReturnsZerosAbove)
+TEST (Drive, BlocksOfAnyLengthTakeEverySampleThroughTheCurve)
 {
-    const auto curve = dsp::DriveCurve::typeB (1.5f);
-    const auto out = curve.process (dsp::StereoSample{ 0.5f, -2.0f, 7.0f, 9.0f });
-    EXPECT_EQ (out[0], curve (0.5f));
-    EXPECT_EQ (out[1], curve (-2.0f));
-    EXPECT_EQ (out[2], 0.0f);
-    EXPECT_EQ (out[3], 0.0f);
+    for (const auto typeB : { false, true })
+    {
+        const auto curve = typeB ? dsp::DriveCurve::typeB (1.5f) : dsp::DriveCurve::typeA (1.5f);
+        // Lengths around the four-sample step, the tail on its own included; one sample past the
+        // end shows nothing is written beyond it.
+        for (const size_t length : { 0u, 1u, 3u, 4u, 5u, 7u, 8u, 13u })
+        {
+            SCOPED_TRACE (testing::Message() << "length " << length << (typeB ? " type B" : " type A"));
+            std::vector<float> input (length + 1), output (length + 1, 42.0f);
+            for (size_t i = 0; i < input.size(); ++i)
+                input[i] = -2.0f + 0.37f * (float) i;
+            curve.process (input.data(), output.data(), length);
+            for (size_t i = 0; i < length; ++i)
+                EXPECT_EQ (output[i], referenceDrive (input[i], typeB, 1.5f)) << "sample " << i;
+            EXPECT_EQ (output[length], 42.0f);
+
+            curve.process (input.data(), input.data(), length);
+            EXPECT_TRUE (std::equal (input.begin(), input.begin() + (long) length, output.begin()));
+        }
+    }
 }
 
 TEST (Drive, CurvesAreOddMonotonicAndBoundedByTheirCeilings)

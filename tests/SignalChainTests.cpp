@@ -95,17 +95,7 @@ TEST (SignalChain, MatchesThePlainStageByStageChainBitForBit)
             };
             const auto ours = run (engine, input, 512, settingsAt);
             const auto plain = run (reference, input, 512, settingsAt);
-            if (!mode.settings.driveOn || !mode.settings.drivePostEq)
-            {
-                EXPECT_TRUE (testsignals::identical (ours, plain));
-                continue;
-            }
-            // After the EQ the drive takes a faster arctangent: everything else is exact.
-            float worst = 0.0f;
-            for (int ch = 0; ch < channels; ++ch)
-                for (int i = 0; i < ours.getNumSamples(); ++i)
-                    worst = std::max (worst, std::abs (ours.getSample (ch, i) - plain.getSample (ch, i)));
-            EXPECT_LT (worst, 1e-6f);
+            EXPECT_TRUE (testsignals::identical (ours, plain));
         }
 }
 
@@ -135,9 +125,7 @@ TEST (SignalChain, FollowsAnOversamplingChangeLikeAFreshPreparation)
         reference.process (b, s);
         EXPECT_EQ (engine.getLatencySamples(), reference.latency());
     }
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < engineOut.getNumSamples(); ++i)
-            ASSERT_NEAR (engineOut.getSample (ch, i), referenceOut.getSample (ch, i), 1e-6f) << "sample " << i;
+    EXPECT_TRUE (testsignals::identical (engineOut, referenceOut));
 }
 
 TEST (SignalChain, OutputDoesNotDependOnHowTheSignalIsCutIntoBlocks)

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "FastArctangent.h"
+#include "Arctangent.h"
 #include "StereoSample.h"
 
-#include <cmath>
+#include <cstddef>
 
 namespace dsp
 {
@@ -17,41 +17,38 @@ public:
     // Type B: atan(x d^2) scaled to a small-signal gain of 4/pi; a larger amount lowers the ceiling.
     static DriveCurve typeB (float amount) noexcept;
 
-    // `exact` takes the curve's float and double steps with the standard library's arctangent,
-    // for where a last-bit difference would be magnified downstream; `fast` stays within 1e-6
-    // of it, for where only gains follow.
-    enum class Precision
+    // Drives four samples at once. Each lane takes the curve's float and double steps exactly
+    // as the scalar definition does.
+    StereoSample process (StereoSample x) const noexcept
     {
-        exact,
-        fast
-    };
-
-    // Drives the left and right lanes; the upper two lanes come back as zeros.
-    template <Precision precision = Precision::fast> StereoSample process (StereoSample x) const noexcept
-    {
-        if constexpr (precision == Precision::fast)
+        using DoublePair = double __attribute__ ((vector_size (16)));
+        using FloatPair = float __attribute__ ((vector_size (8)));
+        const auto widenLow = [] (StereoSample v)
+        { return __builtin_convertvector(__builtin_shufflevector (v, v, 0, 1), DoublePair); };
+        const auto widenHigh = [] (StereoSample v)
+        { return __builtin_convertvector(__builtin_shufflevector (v, v, 2, 3), DoublePair); };
+        const auto narrow = [] (DoublePair low, DoublePair high)
         {
-            // One rounding for the whole scale instead of the float and double steps: within
-            // 1e-6 of them together with the faster arctangent.
-            const auto y = arctangent (isTypeB ? x * splat (k) : x) * splat (fastScale);
-            return __builtin_shufflevector (y, StereoSample{}, 0, 1, 4, 5);
-        }
-        else
-        {
-            using FloatPair = float __attribute__ ((vector_size (8)));
-            using DoublePair = double __attribute__ ((vector_size (16)));
-            const auto toDouble = [] (FloatPair v) { return __builtin_convertvector(v, DoublePair); };
-            const auto toFloat = [] (DoublePair v) { return __builtin_convertvector(v, FloatPair); };
+            return __builtin_shufflevector (
+                __builtin_convertvector(low, FloatPair), __builtin_convertvector(high, FloatPair), 0, 1, 2, 3);
+        };
 
-            const FloatPair u = isTypeB ? FloatPair{ std::atan (x[0] * k), std::atan (x[1] * k) } * twoOverPi
-                                        : toFloat (toDouble (FloatPair{ std::atan (x[0]), std::atan (x[1]) }) *
-                                                   multiplier * (double) twoOverPi);
-            const auto y = toFloat (toDouble (u) / divisor);
-            return __builtin_shufflevector (y, FloatPair{}, 0, 1, 2, 3);
+        if (isTypeB)
+        {
+            // The double quotient of two floats rounds to the float quotient (53 bits hold more
+            // than twice 24), so the division is taken in single precision.
+            return arctangent (x * splat (k)) * splat (twoOverPi) / splat (halfK);
         }
+        const auto angle = arctangent (x);
+        const auto u = narrow (widenLow (angle) * multiplier * static_cast<double> (twoOverPi),
+                               widenHigh (angle) * multiplier * static_cast<double> (twoOverPi));
+        return narrow (widenLow (u) / divisor, widenHigh (u) / divisor);
     }
 
-    float operator() (float x) const noexcept { return process (StereoSample{ x, 0.0f, 0.0f, 0.0f })[0]; }
+    // Drives `count` samples from `input` into `output`; the two may be the same.
+    void process (const float* input, float* output, size_t count) const noexcept;
+
+    float operator() (float x) const noexcept { return process (splat (x))[0]; }
 
     // 2/pi as the float the curves are defined with; the double steps widen this float.
     static constexpr float twoOverPi = 0.63661975f;
@@ -59,8 +56,8 @@ public:
 private:
     bool isTypeB = false;
     float k = 1.0f;
+    float halfK = 0.5f;
     double multiplier = 2.0;
-    double divisor = 1.2;
-    float fastScale = 1.0f;
+    double divisor = 1.2; // type A only
 };
 } // namespace dsp

@@ -9,6 +9,31 @@ namespace
         return juce::Decibels::decibelsToGain (decibels);
     }
 
+    // Left and right of one planar pair of channels; mono runs in the left lane alone.
+    struct ChannelPair
+    {
+        ChannelPair (juce::dsp::AudioBlock<float> block)
+            : left (block.getChannelPointer (0))
+            , right (block.getNumChannels() >= 2 ? block.getChannelPointer (1) : nullptr)
+        {
+        }
+
+        StereoSample load (size_t i) const noexcept
+        {
+            return StereoSample{ left[i], right != nullptr ? right[i] : 0.0f, 0.0f, 0.0f };
+        }
+
+        void store (size_t i, StereoSample x) const noexcept
+        {
+            left[i] = x[0];
+            if (right != nullptr)
+                right[i] = x[1];
+        }
+
+        float* left;
+        float* right;
+    };
+
 } // namespace
 
 void SignalChain::prepare (double sampleRate, int maximumBlockSize, int numChannels, int oversamplingIndex)
@@ -27,6 +52,7 @@ void SignalChain::prepare (double sampleRate, int maximumBlockSize, int numChann
             false);
         oversamplers[factorExponent]->initProcessing (static_cast<size_t> (maxBlockSize));
     }
+    shapedBuffer.setSize (numPreparedChannels, maxBlockSize << (numOversamplingChoices - 1));
 
     activeIndex = -1;
     selectOversampling (oversamplingIndex);
@@ -49,7 +75,7 @@ void SignalChain::resetGains() noexcept
     const auto oversampledRate =
         static_cast<double> (static_cast<float> (getOversamplingFactor()) * static_cast<float> (hostSampleRate));
     inputGain.reset (hostSampleRate, rampSeconds);
-    for (auto* gain : { &outputGain, &dryGain, &wetGain })
+    for (auto* gain : { &mixer.outputGain, &mixer.dryGain, &mixer.wetGain })
         gain->reset (oversampledRate, rampSeconds);
 }
 
@@ -62,28 +88,28 @@ int SignalChain::getLatencySamples() const noexcept
 
 void SignalChain::reset() noexcept
 {
-    for (auto* filter : { &lowBand, &midBand, &highBand, &lowCut, &airBand })
+    for (auto* filter : { &equaliser.lowCut, &equaliser.low, &equaliser.mid, &equaliser.high, &equaliser.air })
         filter->reset();
 }
 
 void SignalChain::setGainTargets (const ChainSettings& settings) noexcept
 {
     inputGain.setTargetValue (decibelsToGain (settings.inputGainDb));
-    outputGain.setTargetValue (decibelsToGain (settings.outputGainDb));
-    dryGain.setTargetValue (1.0f - settings.mixPercent / 100.0f);
-    wetGain.setTargetValue (settings.mixPercent / 100.0f);
+    mixer.outputGain.setTargetValue (decibelsToGain (settings.outputGainDb));
+    mixer.dryGain.setTargetValue (1.0f - settings.mixPercent / 100.0f);
+    mixer.wetGain.setTargetValue (settings.mixPercent / 100.0f);
 }
 
 void SignalChain::designFilters (const ChainSettings& settings) noexcept
 {
     const auto fs = static_cast<float> (hostSampleRate * getOversamplingFactor());
 
-    lowCut.setCoefficients (designLowCut (settings.lowCutFrequency, fs));
-    for (auto [filter, band] : { std::pair{ &lowBand, &settings.low },
-                                 std::pair{ &midBand, &settings.mid },
-                                 std::pair{ &highBand, &settings.high } })
+    equaliser.lowCut.setCoefficients (designLowCut (settings.lowCutFrequency, fs));
+    for (auto [filter, band] : { std::pair{ &equaliser.low, &settings.low },
+                                 std::pair{ &equaliser.mid, &settings.mid },
+                                 std::pair{ &equaliser.high, &settings.high } })
         filter->setCoefficients (designPeak (band->frequency, band->q, decibelsToGain (band->gainDb), fs));
-    airBand.setCoefficients (designAirShelf (settings.air.frequency, decibelsToGain (settings.air.gainDb), fs));
+    equaliser.air.setCoefficients (designAirShelf (settings.air.frequency, decibelsToGain (settings.air.gainDb), fs));
 
     drive = settings.driveTypeB ? DriveCurve::typeB (settings.driveAmount) : DriveCurve::typeA (settings.driveAmount);
 }
@@ -126,45 +152,41 @@ void SignalChain::processSlice (juce::dsp::AudioBlock<float> block, const ChainS
 
 void SignalChain::processOversampled (juce::dsp::AudioBlock<float> wet, const ChainSettings& settings) noexcept
 {
-    const bool stereo = wet.getNumChannels() >= 2;
-    const bool drivePre = settings.driveOn && !settings.drivePostEq;
-    const bool drivePost = settings.driveOn && settings.drivePostEq;
-
-    auto* wetLeft = wet.getChannelPointer (0);
-    auto* wetRight = stereo ? wet.getChannelPointer (1) : nullptr;
+    const auto numChannels = wet.getNumChannels();
     const auto numSamples = wet.getNumSamples();
 
-    for (size_t i = 0; i < numSamples; ++i)
+    // The up-sampled input stays in `wet` as the dry signal until the mix writes over it. The
+    // drive runs over whole channels, four samples at a time, in `shaped`.
+    auto shaped =
+        juce::dsp::AudioBlock<float> (shapedBuffer).getSubsetChannelBlock (0, numChannels).getSubBlock (0, numSamples);
+    const auto driveChannels =
+        [this, numChannels, numSamples] (juce::dsp::AudioBlock<float> from, juce::dsp::AudioBlock<float> to)
     {
-        // The up-sampled input is the dry signal too: the mix takes it as it is here.
-        const StereoSample dry{ wetLeft[i], stereo ? wetRight[i] : 0.0f, 0.0f, 0.0f };
-        auto x = dry;
+        for (size_t channel = 0; channel < numChannels; ++channel)
+            drive.process (from.getChannelPointer (channel), to.getChannelPointer (channel), numSamples);
+    };
 
-        // Before the EQ the curve's last bit matters: the low bands' poles sit close to the unit
-        // circle at high oversampling, and their own rounding turns any last-bit change in their
-        // input into differences of up to 1e-3. After the EQ only gains follow.
-        if (drivePre)
-            x = drive.process<DriveCurve::Precision::exact> (x);
-        if (settings.lowCutOn)
-            x = lowCut.process (x);
-        if (settings.low.on)
-            x = lowBand.process (x);
-        if (settings.mid.on)
-            x = midBand.process (x);
-        if (settings.high.on)
-            x = highBand.process (x);
-        if (settings.air.on)
-            x = airBand.process (x);
-        if (drivePost)
-            x = drive.process (x);
-
-        const auto wetShare = splat (wetGain.getNextValue());
-        const auto dryShare = splat (dryGain.getNextValue());
-        const auto out = ((x * wetShare) + (dry * dryShare)) * splat (outputGain.getNextValue());
-
-        wetLeft[i] = out[0];
-        if (stereo)
-            wetRight[i] = out[1];
+    auto eq = equaliser;
+    auto mix = mixer;
+    const ChannelPair dry (wet);
+    if (settings.driveOn && settings.drivePostEq)
+    {
+        const ChannelPair equalised (shaped);
+        for (size_t i = 0; i < numSamples; ++i)
+            equalised.store (i, eq.process (dry.load (i), settings));
+        driveChannels (shaped, shaped);
+        for (size_t i = 0; i < numSamples; ++i)
+            dry.store (i, mix.process (equalised.load (i), dry.load (i)));
     }
+    else
+    {
+        if (settings.driveOn)
+            driveChannels (wet, shaped);
+        const ChannelPair equaliserInput (settings.driveOn ? shaped : wet);
+        for (size_t i = 0; i < numSamples; ++i)
+            dry.store (i, mix.process (eq.process (equaliserInput.load (i), settings), dry.load (i)));
+    }
+    equaliser = eq;
+    mixer = mix;
 }
 } // namespace dsp

@@ -50,7 +50,44 @@ private:
     void processSlice (juce::dsp::AudioBlock<float> block, const ChainSettings& settings) noexcept;
     void processOversampled (juce::dsp::AudioBlock<float> wet, const ChainSettings& settings) noexcept;
 
-    StereoBiquad lowBand, midBand, highBand, lowCut, airBand;
+    // The per-sample stages after the drive. processOversampled() works on copies of them, so
+    // that their states stay in registers while samples are written through float pointers,
+    // which the compiler must otherwise assume could alias them.
+    struct Equaliser
+    {
+        StereoBiquad lowCut, low, mid, high, air;
+
+        StereoSample process (StereoSample x, const ChainSettings& settings) noexcept
+        {
+            if (settings.lowCutOn)
+                x = lowCut.process (x);
+            if (settings.low.on)
+                x = low.process (x);
+            if (settings.mid.on)
+                x = mid.process (x);
+            if (settings.high.on)
+                x = high.process (x);
+            if (settings.air.on)
+                x = air.process (x);
+            return x;
+        }
+    };
+
+    // Linear 20 ms ramps at the oversampled rate; they start at silence, so a new instance fades in.
+    struct Mixer
+    {
+        juce::SmoothedValue<float> dryGain, wetGain, outputGain;
+
+        StereoSample process (StereoSample shaped, StereoSample dry) noexcept
+        {
+            const auto wetShare = splat (wetGain.getNextValue());
+            const auto dryShare = splat (dryGain.getNextValue());
+            return ((shaped * wetShare) + (dry * dryShare)) * splat (outputGain.getNextValue());
+        }
+    };
+
+    Equaliser equaliser;
+    Mixer mixer;
     DriveCurve drive;
 
     // One up/down-sampler per factor. The dry path needs no second one: fed the same input from
@@ -61,8 +98,10 @@ private:
     int maxBlockSize = 0;
     int numPreparedChannels = 0;
 
-    // Linear 20 ms ramps; they start at silence, so a new instance fades in. The input gain
-    // runs at the host rate, the others at the oversampled rate.
-    juce::SmoothedValue<float> inputGain, outputGain, dryGain, wetGain;
+    // The equalised (and driven) signal of one slice at the highest oversampled rate.
+    juce::AudioBuffer<float> shapedBuffer;
+
+    // Like the mixer's ramps, at the host rate.
+    juce::SmoothedValue<float> inputGain;
 };
 } // namespace dsp
