@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -77,6 +78,19 @@ TEST (Arctangent, IsBitIdenticalToTheCLibrary)
     expectLibraryResults (inputs);
 }
 #endif
+
+TEST (Arctangent, TheFastOneStaysWithinTwoTenMillionthsEverywhere)
+{
+    float worst = 0.0f;
+    for (std::uint64_t bits = 0; bits < (1ull << 32); bits += 4099)
+    {
+        const auto x = fromBits (static_cast<std::uint32_t> (bits));
+        if (std::isnan (x))
+            continue;
+        worst = std::max (worst, std::abs (dsp::fastArctangent (dsp::splat (x))[0] - std::atan (x)));
+    }
+    EXPECT_LT (worst, 2e-7f);
+}
 
 TEST (Arctangent, KeepsTheCurvesShape)
 {

@@ -7,6 +7,11 @@
 #include <cmath>
 #include <vector>
 
+namespace
+{
+constexpr auto fast = dsp::DriveCurve::Precision::fast;
+} // namespace
+
 TEST (Drive, ReproducesTheReferenceCurveTable)
 {
     struct Row
@@ -25,11 +30,15 @@ TEST (Drive, ReproducesTheReferenceCurveTable)
         SCOPED_TRACE (row.x);
         for (const auto amount : { 1.0f, 1.37f, 1.5f, 2.0f })
         {
-            EXPECT_NEAR (dsp::DriveCurve::typeA (amount) (row.x), row.typeA, printedHalfDigit);
+            const auto curve = dsp::DriveCurve::typeA (amount);
+            EXPECT_NEAR (curve (row.x), row.typeA, printedHalfDigit);
+            EXPECT_NEAR (curve.process<fast> (dsp::splat (row.x))[0], row.typeA, printedHalfDigit);
         }
         EXPECT_NEAR (dsp::DriveCurve::typeB (1.0f) (row.x), row.typeB1, printedHalfDigit);
         EXPECT_NEAR (dsp::DriveCurve::typeB (1.5f) (row.x), row.typeB15, printedHalfDigit);
         EXPECT_NEAR (dsp::DriveCurve::typeB (2.0f) (row.x), row.typeB2, printedHalfDigit);
+        EXPECT_NEAR (
+            dsp::DriveCurve::typeB (1.5f).process<fast> (dsp::splat (row.x))[0], row.typeB15, printedHalfDigit);
     }
 }
 
@@ -41,6 +50,18 @@ TEST (Drive, TakesTheScalarCurvesStepsBitForBit)
             const auto curve = typeB ? dsp::DriveCurve::typeB (amount) : dsp::DriveCurve::typeA (amount);
             for (auto x = -40.0f; x <= 40.0f; x += 0.0013f)
                 ASSERT_EQ (curve (x), referenceDrive (x, typeB, amount))
+                    << "x " << x << (typeB ? " type B" : " type A");
+        }
+}
+
+TEST (Drive, TheFastCurveStaysWithinAMillionthOfTheExactOne)
+{
+    for (const auto typeB : { false, true })
+        for (const auto amount : { 1.0f, 1.37f, 2.0f, 3.9f })
+        {
+            const auto curve = typeB ? dsp::DriveCurve::typeB (amount) : dsp::DriveCurve::typeA (amount);
+            for (auto x = -40.0f; x <= 40.0f; x += 0.0013f)
+                ASSERT_NEAR (curve.process<fast> (dsp::splat (x))[0], curve (x), 1e-6f)
                     << "x " << x << (typeB ? " type B" : " type A");
         }
 }
@@ -62,6 +83,12 @@ TEST (Drive, BlocksOfAnyLengthTakeEverySampleThroughTheCurve)
             for (size_t i = 0; i < length; ++i)
                 EXPECT_EQ (output[i], referenceDrive (input[i], typeB, 1.5f)) << "sample " << i;
             EXPECT_EQ (output[length], 42.0f);
+
+            std::vector<float> fastOutput (length + 1, 42.0f);
+            curve.process<fast> (input.data(), fastOutput.data(), length);
+            for (size_t i = 0; i < length; ++i)
+                EXPECT_NEAR (fastOutput[i], output[i], 1e-6f) << "sample " << i;
+            EXPECT_EQ (fastOutput[length], 42.0f);
 
             curve.process (input.data(), input.data(), length);
             EXPECT_TRUE (std::equal (input.begin(), input.begin() + (long) length, output.begin()));

@@ -95,7 +95,13 @@ TEST (SignalChain, MatchesThePlainStageByStageChainBitForBit)
             };
             const auto ours = run (engine, input, 512, settingsAt);
             const auto plain = run (reference, input, 512, settingsAt);
-            EXPECT_TRUE (testsignals::identical (ours, plain));
+            if (!mode.settings.driveOn || !mode.settings.drivePostEq)
+            {
+                EXPECT_TRUE (testsignals::identical (ours, plain));
+                continue;
+            }
+            // After the EQ the drive takes a faster arctangent: everything else is exact.
+            EXPECT_LT (testsignals::largestDifference (ours, plain), 1e-6f);
         }
 }
 
@@ -125,7 +131,8 @@ TEST (SignalChain, FollowsAnOversamplingChangeLikeAFreshPreparation)
         reference.process (b, s);
         EXPECT_EQ (engine.getLatencySamples(), reference.latency());
     }
-    EXPECT_TRUE (testsignals::identical (engineOut, referenceOut));
+    // The drive after the EQ takes the faster arctangent here.
+    EXPECT_LT (testsignals::largestDifference (engineOut, referenceOut), 1e-6f);
 }
 
 TEST (SignalChain, OutputDoesNotDependOnHowTheSignalIsCutIntoBlocks)

@@ -1,7 +1,5 @@
 #include "Drive.h"
 
-#include <cstring>
-
 namespace dsp
 {
 DriveCurve DriveCurve::typeA (float amount) noexcept
@@ -10,6 +8,7 @@ DriveCurve DriveCurve::typeA (float amount) noexcept
     curve.isTypeB = false;
     curve.multiplier = 2.0 * static_cast<double> (amount);
     curve.divisor = 1.2 * static_cast<double> (amount);
+    curve.fastScale = static_cast<float> (curve.multiplier * static_cast<double> (twoOverPi) / curve.divisor);
     return curve;
 }
 
@@ -19,25 +18,8 @@ DriveCurve DriveCurve::typeB (float amount) noexcept
     curve.isTypeB = true;
     curve.k = amount * amount;
     curve.halfK = 0.5f * curve.k;
+    curve.fastScale = static_cast<float> (static_cast<double> (twoOverPi) / static_cast<double> (curve.halfK));
     return curve;
 }
 
-void DriveCurve::process (const float* input, float* output, size_t count) const noexcept
-{
-    size_t i = 0;
-    for (; i + 4 <= count; i += 4)
-    {
-        StereoSample x;
-        std::memcpy (&x, input + i, sizeof x);
-        const auto y = process (x);
-        std::memcpy (output + i, &y, sizeof y);
-    }
-    if (i < count)
-    {
-        StereoSample x{};
-        std::memcpy (&x, input + i, (count - i) * sizeof (float));
-        const auto y = process (x);
-        std::memcpy (output + i, &y, (count - i) * sizeof (float));
-    }
-}
 } // namespace dsp

@@ -4,6 +4,7 @@
 #include "StereoSample.h"
 
 #include <cstddef>
+#include <cstring>
 
 namespace dsp
 {
@@ -17,36 +18,70 @@ public:
     // Type B: atan(x d^2) scaled to a small-signal gain of 4/pi; a larger amount lowers the ceiling.
     static DriveCurve typeB (float amount) noexcept;
 
-    // Drives four samples at once. Each lane takes the curve's float and double steps exactly
-    // as the scalar definition does.
-    StereoSample process (StereoSample x) const noexcept
+    // `exact` takes the curve's float and double steps as the scalar definition does, lane for
+    // lane, for where a last-bit difference would be magnified downstream. `fast` stays within
+    // 1e-6 of it, for where only gains follow.
+    enum class Precision
     {
-        using DoublePair = double __attribute__ ((vector_size (16)));
-        using FloatPair = float __attribute__ ((vector_size (8)));
-        const auto widenLow = [] (StereoSample v)
-        { return __builtin_convertvector(__builtin_shufflevector (v, v, 0, 1), DoublePair); };
-        const auto widenHigh = [] (StereoSample v)
-        { return __builtin_convertvector(__builtin_shufflevector (v, v, 2, 3), DoublePair); };
-        const auto narrow = [] (DoublePair low, DoublePair high)
-        {
-            return __builtin_shufflevector (
-                __builtin_convertvector(low, FloatPair), __builtin_convertvector(high, FloatPair), 0, 1, 2, 3);
-        };
+        exact,
+        fast
+    };
 
-        if (isTypeB)
+    // Drives four samples at once.
+    template <Precision precision = Precision::exact> StereoSample process (StereoSample x) const noexcept
+    {
+        if constexpr (precision == Precision::fast)
+        {
+            // One rounding for the whole scale instead of the float and double steps.
+            return fastArctangent (isTypeB ? x * splat (k) : x) * splat (fastScale);
+        }
+        else if (isTypeB)
         {
             // The double quotient of two floats rounds to the float quotient (53 bits hold more
             // than twice 24), so the division is taken in single precision.
             return arctangent (x * splat (k)) * splat (twoOverPi) / splat (halfK);
         }
-        const auto angle = arctangent (x);
-        const auto u = narrow (widenLow (angle) * multiplier * static_cast<double> (twoOverPi),
-                               widenHigh (angle) * multiplier * static_cast<double> (twoOverPi));
-        return narrow (widenLow (u) / divisor, widenHigh (u) / divisor);
+        else
+        {
+            using DoublePair = double __attribute__ ((vector_size (16)));
+            using FloatPair = float __attribute__ ((vector_size (8)));
+            const auto widenLow = [] (StereoSample v)
+            { return __builtin_convertvector(__builtin_shufflevector (v, v, 0, 1), DoublePair); };
+            const auto widenHigh = [] (StereoSample v)
+            { return __builtin_convertvector(__builtin_shufflevector (v, v, 2, 3), DoublePair); };
+            const auto narrow = [] (DoublePair low, DoublePair high)
+            {
+                return __builtin_shufflevector (
+                    __builtin_convertvector(low, FloatPair), __builtin_convertvector(high, FloatPair), 0, 1, 2, 3);
+            };
+
+            const auto angle = arctangent (x);
+            const auto u = narrow (widenLow (angle) * multiplier * static_cast<double> (twoOverPi),
+                                   widenHigh (angle) * multiplier * static_cast<double> (twoOverPi));
+            return narrow (widenLow (u) / divisor, widenHigh (u) / divisor);
+        }
     }
 
     // Drives `count` samples from `input` into `output`; the two may be the same.
-    void process (const float* input, float* output, size_t count) const noexcept;
+    template <Precision precision = Precision::exact>
+    void process (const float* input, float* output, size_t count) const noexcept
+    {
+        size_t i = 0;
+        for (; i + 4 <= count; i += 4)
+        {
+            StereoSample x;
+            std::memcpy (&x, input + i, sizeof x);
+            const auto y = process<precision> (x);
+            std::memcpy (output + i, &y, sizeof y);
+        }
+        if (i < count)
+        {
+            StereoSample x{};
+            std::memcpy (&x, input + i, (count - i) * sizeof (float));
+            const auto y = process<precision> (x);
+            std::memcpy (output + i, &y, (count - i) * sizeof (float));
+        }
+    }
 
     float operator() (float x) const noexcept { return process (splat (x))[0]; }
 
@@ -59,5 +94,6 @@ private:
     float halfK = 0.5f;
     double multiplier = 2.0;
     double divisor = 1.2; // type A only
+    float fastScale = 1.0f;
 };
 } // namespace dsp

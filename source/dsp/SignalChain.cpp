@@ -88,8 +88,7 @@ int SignalChain::getLatencySamples() const noexcept
 
 void SignalChain::reset() noexcept
 {
-    for (auto* filter : { &equaliser.lowCut, &equaliser.low, &equaliser.mid, &equaliser.high, &equaliser.air })
-        filter->reset();
+    equaliser.states = {};
 }
 
 void SignalChain::setGainTargets (const ChainSettings& settings) noexcept
@@ -104,12 +103,16 @@ void SignalChain::designFilters (const ChainSettings& settings) noexcept
 {
     const auto fs = static_cast<float> (hostSampleRate * getOversamplingFactor());
 
-    equaliser.lowCut.setCoefficients (designLowCut (settings.lowCutFrequency, fs));
-    for (auto [filter, band] : { std::pair{ &equaliser.low, &settings.low },
-                                 std::pair{ &equaliser.mid, &settings.mid },
-                                 std::pair{ &equaliser.high, &settings.high } })
-        filter->setCoefficients (designPeak (band->frequency, band->q, decibelsToGain (band->gainDb), fs));
-    equaliser.air.setCoefficients (designAirShelf (settings.air.frequency, decibelsToGain (settings.air.gainDb), fs));
+    using Stage = Equaliser::Stage;
+    auto& coefficients = equaliser.coefficients;
+    coefficients[Stage::lowCut] = StereoBiquad::Coefficients (designLowCut (settings.lowCutFrequency, fs));
+    for (auto [stage, band] : { std::pair{ Stage::low, &settings.low },
+                                std::pair{ Stage::mid, &settings.mid },
+                                std::pair{ Stage::high, &settings.high } })
+        coefficients[stage] =
+            StereoBiquad::Coefficients (designPeak (band->frequency, band->q, decibelsToGain (band->gainDb), fs));
+    coefficients[Stage::air] =
+        StereoBiquad::Coefficients (designAirShelf (settings.air.frequency, decibelsToGain (settings.air.gainDb), fs));
 
     drive = settings.driveTypeB ? DriveCurve::typeB (settings.driveAmount) : DriveCurve::typeA (settings.driveAmount);
 }
@@ -159,34 +162,44 @@ void SignalChain::processOversampled (juce::dsp::AudioBlock<float> wet, const Ch
     // drive runs over whole channels, four samples at a time, in `shaped`.
     auto shaped =
         juce::dsp::AudioBlock<float> (shapedBuffer).getSubsetChannelBlock (0, numChannels).getSubBlock (0, numSamples);
-    const auto driveChannels =
-        [this, numChannels, numSamples] (juce::dsp::AudioBlock<float> from, juce::dsp::AudioBlock<float> to)
+    const auto driveChannels = [this, numChannels, numSamples] (
+                                   auto precision, juce::dsp::AudioBlock<float> from, juce::dsp::AudioBlock<float> to)
     {
         for (size_t channel = 0; channel < numChannels; ++channel)
-            drive.process (from.getChannelPointer (channel), to.getChannelPointer (channel), numSamples);
+            drive.process<decltype (precision)::value> (
+                from.getChannelPointer (channel), to.getChannelPointer (channel), numSamples);
     };
+    using Exact = std::integral_constant<DriveCurve::Precision, DriveCurve::Precision::exact>;
+    using Fast = std::integral_constant<DriveCurve::Precision, DriveCurve::Precision::fast>;
 
-    auto eq = equaliser;
+    auto states = equaliser.states;
     auto mix = mixer;
     const ChannelPair dry (wet);
     if (settings.driveOn && settings.drivePostEq)
     {
         const ChannelPair equalised (shaped);
         for (size_t i = 0; i < numSamples; ++i)
-            equalised.store (i, eq.process (dry.load (i), settings));
-        driveChannels (shaped, shaped);
+            equalised.store (i, equaliser.process (dry.load (i), states, settings));
+        // After the EQ only gains follow, so the fast curve's differences reach the output
+        // unmagnified.
+        driveChannels (Fast{}, shaped, shaped);
         for (size_t i = 0; i < numSamples; ++i)
             dry.store (i, mix.process (equalised.load (i), dry.load (i)));
     }
     else
     {
         if (settings.driveOn)
-            driveChannels (wet, shaped);
+        {
+            // Before the EQ the curve's last bit matters: the low bands' poles sit close to the
+            // unit circle at high oversampling, and their own rounding turns any last-bit change
+            // in their input into differences of up to 1e-3.
+            driveChannels (Exact{}, wet, shaped);
+        }
         const ChannelPair equaliserInput (settings.driveOn ? shaped : wet);
         for (size_t i = 0; i < numSamples; ++i)
-            dry.store (i, mix.process (eq.process (equaliserInput.load (i), settings), dry.load (i)));
+            dry.store (i, mix.process (equaliser.process (equaliserInput.load (i), states, settings), dry.load (i)));
     }
-    equaliser = eq;
+    equaliser.states = states;
     mixer = mix;
 }
 } // namespace dsp

@@ -50,27 +50,35 @@ private:
     void processSlice (juce::dsp::AudioBlock<float> block, const ChainSettings& settings) noexcept;
     void processOversampled (juce::dsp::AudioBlock<float> wet, const ChainSettings& settings) noexcept;
 
-    // The per-sample stages after the drive. processOversampled() works on copies of them, so
-    // that their states stay in registers while samples are written through float pointers,
-    // which the compiler must otherwise assume could alias them.
+    // The five filters in stage order. processOversampled() runs on a local copy of the states,
+    // so that they stay in registers while samples are written through float pointers, which
+    // the compiler must otherwise assume could alias them.
     struct Equaliser
     {
-        StereoBiquad lowCut, low, mid, high, air;
-
-        StereoSample process (StereoSample x, const ChainSettings& settings) noexcept
+        enum Stage
         {
-            if (settings.lowCutOn)
-                x = lowCut.process (x);
-            if (settings.low.on)
-                x = low.process (x);
-            if (settings.mid.on)
-                x = mid.process (x);
-            if (settings.high.on)
-                x = high.process (x);
-            if (settings.air.on)
-                x = air.process (x);
+            lowCut,
+            low,
+            mid,
+            high,
+            air,
+            numStages
+        };
+        using States = std::array<StereoBiquad::State, numStages>;
+
+        StereoSample process (StereoSample x, States& live, const ChainSettings& settings) const noexcept
+        {
+            const bool on[numStages] = {
+                settings.lowCutOn, settings.low.on, settings.mid.on, settings.high.on, settings.air.on
+            };
+            for (int stage = 0; stage < numStages; ++stage)
+                if (on[stage])
+                    x = live[(size_t) stage].process (x, coefficients[(size_t) stage]);
             return x;
         }
+
+        std::array<StereoBiquad::Coefficients, numStages> coefficients;
+        States states;
     };
 
     // Linear 20 ms ramps at the oversampled rate; they start at silence, so a new instance fades in.
