@@ -154,3 +154,33 @@ juce::Font PresetLookAndFeel::getComboBoxFont (juce::ComboBox&)
 {
     return getDisplayFont();
 }
+
+void PresetLookAndFeel::drawComboBox (
+    juce::Graphics& g, int width, int height, bool, int, int, int, int, juce::ComboBox& box)
+{
+    const auto bounds = juce::Rectangle<int> (width, height).toFloat();
+    g.setColour (box.findColour (juce::ComboBox::backgroundColourId));
+    g.fillRoundedRectangle (bounds, cornerSize);
+    g.setColour (box.findColour (juce::ComboBox::outlineColourId));
+    g.drawRoundedRectangle (bounds.reduced (0.5f), cornerSize, 1.0f);
+
+    // A chevron across two thirds of the arrow's space, the last third left as margin.
+    const auto space = arrowSpaceFor (width);
+    const auto arrowZone = juce::Rectangle<int> (width - space, 0, space * 2 / 3, height).toFloat();
+    const auto inset = juce::jmin (3.0f, arrowZone.getWidth() / 4.0f);
+    juce::Path chevron;
+    chevron.startNewSubPath (arrowZone.getX() + inset, arrowZone.getCentreY() - 2.0f);
+    chevron.lineTo (arrowZone.getCentreX(), arrowZone.getCentreY() + 3.0f);
+    chevron.lineTo (arrowZone.getRight() - inset, arrowZone.getCentreY() - 2.0f);
+    g.setColour (box.findColour (juce::ComboBox::arrowColourId).withAlpha (box.isEnabled() ? 0.9f : 0.2f));
+    g.strokePath (chevron, juce::PathStrokeType (2.0f));
+}
+
+void PresetLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
+{
+    // The label's side padding shrinks in step (5 pixels beside the toolkit's 30).
+    const auto space = arrowSpaceFor (box.getWidth());
+    label.setBounds (1, 1, box.getWidth() - space, box.getHeight() - 2);
+    label.setBorderSize ({ 1, space / 6, 1, space / 6 });
+    label.setFont (getComboBoxFont (box));
+}

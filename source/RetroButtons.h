@@ -58,6 +58,23 @@ public:
 
     juce::Font getComboBoxFont (juce::ComboBox& box) override;
 
+    // The toolkit keeps 30 pixels at the right of every box for its arrow, which leaves a small
+    // box such as the oversampling one (40 wide) no room for its text. Here the arrow's space
+    // shrinks with the box; boxes from 75 pixels wide look exactly as the toolkit draws them.
+    void drawComboBox (juce::Graphics& g,
+                       int width,
+                       int height,
+                       bool isButtonDown,
+                       int buttonX,
+                       int buttonY,
+                       int buttonW,
+                       int buttonH,
+                       juce::ComboBox& box) override;
+    void positionComboBoxText (juce::ComboBox& box, juce::Label& label) override;
+
+    // Pixels at the right of a box of this width that belong to the arrow.
+    static int arrowSpaceFor (int boxWidth) noexcept { return juce::jmin (30, boxWidth * 2 / 5); }
+
 private:
     float cornerSize = 0.0f;
 

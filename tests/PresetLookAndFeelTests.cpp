@@ -130,4 +130,78 @@ TEST (PresetLookAndFeel, BoxesAreTransparentOverBlackMenusInTheEmbeddedFont)
     EXPECT_FLOAT_EQ (font.getHeight(), 14.0f);
     EXPECT_FLOAT_EQ (font.getHorizontalScale(), 1.0f);
 }
+
+juce::Image drawBox (PresetLookAndFeel& lookAndFeel, int width, const juce::String& text)
+{
+    juce::ComboBox box;
+    box.setLookAndFeel (&lookAndFeel);
+    box.addItemList ({ "off", "2x", "4x", "8x", "A Long Preset Name" }, 1);
+    box.setBounds (0, 0, width, 21);
+    box.setText (text, juce::dontSendNotification);
+    juce::Image image (juce::Image::RGB, width, 21, true);
+    {
+        juce::Graphics g (image);
+        box.paintEntireComponent (g, false);
+    }
+    box.setLookAndFeel (nullptr);
+    return image;
+}
+
+bool isInk (juce::Colour pixel)
+{
+    return pixel.getBrightness() > 0.4f;
+}
+
+TEST (PresetLookAndFeel, ASmallBoxShowsItsWholeTextBesideASmallerArrow)
+{
+    PresetLookAndFeel lookAndFeel;
+    for (const auto* text : { "off", "2x", "4x", "8x" })
+    {
+        SCOPED_TRACE (text);
+        juce::ComboBox box;
+        box.setLookAndFeel (&lookAndFeel);
+        box.addItemList ({ "off", "2x", "4x", "8x" }, 1);
+        box.setBounds (0, 0, 40, 21);
+        juce::Label label;
+        lookAndFeel.positionComboBoxText (box, label);
+        const auto textArea = label.getBorderSize().subtractedFrom (label.getLocalBounds());
+        EXPECT_LE (lookAndFeel.getComboBoxFont (box).getStringWidthFloat (text), (float) textArea.getWidth());
+        box.setLookAndFeel (nullptr);
+
+        // The text's ink lies left of the arrow's space, the arrow's within it.
+        const auto image = drawBox (lookAndFeel, 40, text);
+        const auto arrowStart = 40 - PresetLookAndFeel::arrowSpaceFor (40);
+        EXPECT_TRUE (anyPixel (image, { 0, 0, arrowStart, 21 }, isInk));
+        EXPECT_TRUE (anyPixel (image, { arrowStart, 0, 40 - arrowStart, 21 }, isInk));
+    }
+}
+
+TEST (PresetLookAndFeel, AWideBoxIsLaidOutAsTheToolkitDoes)
+{
+    PresetLookAndFeel ours;
+    juce::LookAndFeel_V4 toolkit;
+    juce::ComboBox box;
+    box.setColour (juce::ComboBox::outlineColourId, juce::Colour());
+    box.setColour (juce::ComboBox::backgroundColourId, juce::Colour());
+    box.setBounds (0, 0, 245, 30);
+    juce::Label ourLabel, toolkitLabel;
+    ours.positionComboBoxText (box, ourLabel);
+    toolkit.positionComboBoxText (box, toolkitLabel);
+    EXPECT_EQ (ourLabel.getBounds(), toolkitLabel.getBounds());
+    EXPECT_EQ (ourLabel.getBorderSize(), toolkitLabel.getBorderSize());
+
+    // The same arrow, pixel for pixel, with nothing else drawn on a transparent box.
+    juce::Image ourArrow (juce::Image::ARGB, 245, 30, true), toolkitArrow (juce::Image::ARGB, 245, 30, true);
+    {
+        juce::Graphics g (ourArrow);
+        ours.drawComboBox (g, 245, 30, false, 0, 0, 245, 30, box);
+    }
+    {
+        juce::Graphics g (toolkitArrow);
+        toolkit.drawComboBox (g, 245, 30, false, 0, 0, 245, 30, box);
+    }
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 245; ++x)
+            ASSERT_EQ (ourArrow.getPixelAt (x, y), toolkitArrow.getPixelAt (x, y)) << x << ", " << y;
+}
 } // namespace
