@@ -28,10 +28,20 @@ workload=(--param "lcutswitcH Power=on" --param "LoFreq Cut=30"
           --param "HBandFreq=3000" --param "HBandGain=3" --param "HBandQ=1"
           --param "AirBandFreq=10000" --param "AirBandGain=6" --param "Dry/Wet=100")
 
-"$bench" "$bundle" "${workload[@]}" --param "dswitcH Power=off" --param "OverSampling=off" \
-  --label Sombrix2_1x --seconds "$seconds" --reps "$reps" | grep RESULT
-"$bench" "$bundle" "${workload[@]}" --param "dswitcH Power=on" --param "OverSampling=off" \
-  --label Sombrix2_1x_drive --seconds "$seconds" --reps "$reps" | grep RESULT
-"$bench" "$bundle" "${workload[@]}" --param "dswitcH Power=on" --param "OverSampling=8x" \
-  --label Sombrix2_8x_drive --seconds "$seconds" --reps "$reps" | grep RESULT
+# label, then the settings that differ from the workload: drive off, Type A after the EQ, Type B
+# before it, each at 1x and 8x.
+rows=(
+  "Sombrix2_1x|dswitcH Power=off|OverSampling=off"
+  "Sombrix2_1x_driveA_post|dswitcH Power=on|driveType Power=off|prePost Power=on|OverSampling=off"
+  "Sombrix2_1x_driveB_pre|dswitcH Power=on|driveType Power=on|prePost Power=off|OverSampling=off"
+  "Sombrix2_8x_driveA_post|dswitcH Power=on|driveType Power=off|prePost Power=on|OverSampling=8x"
+  "Sombrix2_8x_driveB_pre|dswitcH Power=on|driveType Power=on|prePost Power=off|OverSampling=8x"
+)
+for row in "${rows[@]}"; do
+  IFS='|' read -r -a fields <<< "$row"
+  settings=()
+  for setting in "${fields[@]:1}"; do settings+=(--param "$setting"); done
+  "$bench" "$bundle" "${workload[@]}" "${settings[@]}" --label "${fields[0]}" \
+    --seconds "$seconds" --reps "$reps" | grep RESULT
+done
 bash "$plugbench_dir/run_all.sh" --only "$peers" --seconds "$seconds" --reps "$reps" 2>&1 | grep -E "RESULT|^\|" || true
