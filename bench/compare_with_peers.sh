@@ -9,7 +9,7 @@
 # peers from Debian: x42-plugins lsp-plugins-lv2 calf-plugins zam-plugins eq10q.
 set -euo pipefail
 bundle="$1"; shift
-seconds=10; reps=5; peers="lsp-x16-apo,lsp-x16-rlc,zam-eq2,calf-eq5,eq10q,x42-fil4,baseline,baseline-os8"
+seconds=60; reps=7; peers="lsp-x16-apo,lsp-x16-rlc,zam-eq2,calf-eq5,eq10q,x42-fil4,baseline,baseline-os8"
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --seconds) seconds="$2"; shift 2 ;;

@@ -174,6 +174,7 @@ void SignalChain::processOversampled (juce::dsp::AudioBlock<float> wet, const Ch
 
     auto states = equaliser.states;
     auto mix = mixer;
+    mix.beginSlice();
     const ChannelPair dry (wet);
     if (settings.driveOn && settings.drivePostEq)
     {

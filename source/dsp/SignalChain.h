@@ -86,12 +86,27 @@ private:
     {
         juce::SmoothedValue<float> dryGain, wetGain, outputGain;
 
+        // Settles the shares for a slice: when no ramp is running, every sample would get the
+        // targets, so they are taken once.
+        void beginSlice() noexcept
+        {
+            steady = !dryGain.isSmoothing() && !wetGain.isSmoothing() && !outputGain.isSmoothing();
+            steadyDry = splat (dryGain.getTargetValue());
+            steadyWet = splat (wetGain.getTargetValue());
+            steadyOutput = splat (outputGain.getTargetValue());
+        }
+
         StereoSample process (StereoSample shaped, StereoSample dry) noexcept
         {
+            if (steady)
+                return ((shaped * steadyWet) + (dry * steadyDry)) * steadyOutput;
             const auto wetShare = splat (wetGain.getNextValue());
             const auto dryShare = splat (dryGain.getNextValue());
             return ((shaped * wetShare) + (dry * dryShare)) * splat (outputGain.getNextValue());
         }
+
+        bool steady = false;
+        StereoSample steadyDry{}, steadyWet{}, steadyOutput{};
     };
 
     Equaliser equaliser;
