@@ -4,7 +4,6 @@
 #include "StereoSample.h"
 
 #include <cstddef>
-#include <cstring>
 
 namespace dsp
 {
@@ -66,21 +65,8 @@ public:
     template <Precision precision = Precision::exact>
     void process (const float* input, float* output, size_t count) const noexcept
     {
-        size_t i = 0;
-        for (; i + 4 <= count; i += 4)
-        {
-            StereoSample x;
-            std::memcpy (&x, input + i, sizeof x);
-            const auto y = process<precision> (x);
-            std::memcpy (output + i, &y, sizeof y);
-        }
-        if (i < count)
-        {
-            StereoSample x{};
-            std::memcpy (&x, input + i, (count - i) * sizeof (float));
-            const auto y = process<precision> (x);
-            std::memcpy (output + i, &y, (count - i) * sizeof (float));
-        }
+        mapQuads (
+            output, count, [this] (StereoSample x) { return process<precision> (x); }, input);
     }
 
     float operator() (float x) const noexcept { return process (splat (x))[0]; }

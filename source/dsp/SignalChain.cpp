@@ -182,10 +182,25 @@ void SignalChain::processOversampled (juce::dsp::AudioBlock<float> wet, const Ch
         for (size_t i = 0; i < numSamples; ++i)
             equalised.store (i, equaliser.process (dry.load (i), states, settings));
         // After the EQ only gains follow, so the fast curve's differences reach the output
-        // unmagnified.
-        driveChannels (Fast{}, shaped, shaped);
-        for (size_t i = 0; i < numSamples; ++i)
-            dry.store (i, mix.process (equalised.load (i), dry.load (i)));
+        // unmagnified. Steady gains make the mix a per-sample map that rides along with the
+        // drive, four samples at a time.
+        if (mix.steady)
+        {
+            for (size_t channel = 0; channel < numChannels; ++channel)
+                mapQuads (
+                    wet.getChannelPointer (channel),
+                    numSamples,
+                    [this, &mix] (StereoSample equalisedQuad, StereoSample dryQuad)
+                    { return mix.processSteady (drive.process<DriveCurve::Precision::fast> (equalisedQuad), dryQuad); },
+                    shaped.getChannelPointer (channel),
+                    wet.getChannelPointer (channel));
+        }
+        else
+        {
+            driveChannels (Fast{}, shaped, shaped);
+            for (size_t i = 0; i < numSamples; ++i)
+                dry.store (i, mix.process (equalised.load (i), dry.load (i)));
+        }
     }
     else
     {

@@ -96,10 +96,16 @@ private:
             steadyOutput = splat (outputGain.getTargetValue());
         }
 
+        // With steady gains, for any lanes: the mix is then the same map for every sample.
+        StereoSample processSteady (StereoSample shaped, StereoSample dry) const noexcept
+        {
+            return ((shaped * steadyWet) + (dry * steadyDry)) * steadyOutput;
+        }
+
         StereoSample process (StereoSample shaped, StereoSample dry) noexcept
         {
             if (steady)
-                return ((shaped * steadyWet) + (dry * steadyDry)) * steadyOutput;
+                return processSteady (shaped, dry);
             const auto wetShare = splat (wetGain.getNextValue());
             const auto dryShare = splat (dryGain.getNextValue());
             return ((shaped * wetShare) + (dry * dryShare)) * splat (outputGain.getNextValue());

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace dsp
 {
@@ -24,5 +26,30 @@ inline LaneMask splatMask (std::int32_t value) noexcept
 inline StereoSample select (LaneMask mask, StereoSample ifTrue, StereoSample ifFalse) noexcept
 {
     return (StereoSample) (((LaneMask) ifTrue & mask) | ((LaneMask) ifFalse & ~mask));
+}
+
+// Runs `function` over `count` samples of one or more channels, four consecutive samples per
+// call: output[i] = function (input[i]...) lane by lane. The last call takes the remainder padded
+// with zeros, and only the remainder is stored. The output may be one of the inputs.
+template <typename Function, typename... Inputs>
+void mapQuads (float* output, size_t count, Function&& function, const Inputs*... inputs) noexcept
+{
+    const auto run = [&] (size_t start, size_t length)
+    {
+        const auto load = [start, length] (const float* input)
+        {
+            StereoSample quad{};
+            std::memcpy (&quad, input + start, length * sizeof (float));
+            return quad;
+        };
+        const StereoSample result = function (load (inputs)...);
+        std::memcpy (output + start, &result, length * sizeof (float));
+    };
+
+    size_t start = 0;
+    for (; start + 4 <= count; start += 4)
+        run (start, 4); // a constant length, so the copies become plain vector moves
+    if (start < count)
+        run (start, count - start);
 }
 } // namespace dsp
