@@ -162,15 +162,6 @@ void SignalChain::processOversampled (juce::dsp::AudioBlock<float> wet, const Ch
     // drive runs over whole channels, four samples at a time, in `shaped`.
     auto shaped =
         juce::dsp::AudioBlock<float> (shapedBuffer).getSubsetChannelBlock (0, numChannels).getSubBlock (0, numSamples);
-    const auto driveChannels = [this, numChannels, numSamples] (
-                                   auto precision, juce::dsp::AudioBlock<float> from, juce::dsp::AudioBlock<float> to)
-    {
-        for (size_t channel = 0; channel < numChannels; ++channel)
-            drive.process<decltype (precision)::value> (
-                from.getChannelPointer (channel), to.getChannelPointer (channel), numSamples);
-    };
-    using Exact = std::integral_constant<DriveCurve::Precision, DriveCurve::Precision::exact>;
-    using Fast = std::integral_constant<DriveCurve::Precision, DriveCurve::Precision::fast>;
 
     auto states = equaliser.states;
     auto mix = mixer;
@@ -197,7 +188,9 @@ void SignalChain::processOversampled (juce::dsp::AudioBlock<float> wet, const Ch
         }
         else
         {
-            driveChannels (Fast{}, shaped, shaped);
+            for (size_t channel = 0; channel < numChannels; ++channel)
+                drive.process<DriveCurve::Precision::fast> (
+                    shaped.getChannelPointer (channel), shaped.getChannelPointer (channel), numSamples);
             for (size_t i = 0; i < numSamples; ++i)
                 dry.store (i, mix.process (equalised.load (i), dry.load (i)));
         }
@@ -209,7 +202,9 @@ void SignalChain::processOversampled (juce::dsp::AudioBlock<float> wet, const Ch
             // Before the EQ the curve's last bit matters: the low bands' poles sit close to the
             // unit circle at high oversampling, and their own rounding turns any last-bit change
             // in their input into differences of up to 1e-3.
-            driveChannels (Exact{}, wet, shaped);
+            for (size_t channel = 0; channel < numChannels; ++channel)
+                drive.process<DriveCurve::Precision::exact> (
+                    wet.getChannelPointer (channel), shaped.getChannelPointer (channel), numSamples);
         }
         const ChannelPair equaliserInput (settings.driveOn ? shaped : wet);
         for (size_t i = 0; i < numSamples; ++i)
