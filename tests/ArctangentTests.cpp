@@ -45,8 +45,23 @@ void expectLibraryResults (const std::vector<float>& inputs)
 } // namespace
 
 #ifdef __GLIBC__
-// Every float has been checked once (2^32 values, about a minute); a stride through all bit
-// patterns and the neighbourhoods of every reduction boundary keep that honest in a second.
+// Every float, in about a minute: run it with --gtest_also_run_disabled_tests after touching the
+// arctangent. The test below keeps the claim honest in a fraction of a second.
+TEST (Arctangent, DISABLED_IsBitIdenticalToTheCLibraryForEveryFloat)
+{
+    std::vector<float> chunk (1u << 24);
+    for (std::uint64_t start = 0; start < (1ull << 32); start += chunk.size())
+    {
+        for (size_t i = 0; i < chunk.size(); ++i)
+            chunk[i] = fromBits (static_cast<std::uint32_t> (start + i));
+        expectLibraryResults (chunk);
+        if (testing::Test::HasFatalFailure())
+            return;
+    }
+}
+
+// A stride through all bit patterns, the neighbourhoods of every reduction boundary and the
+// special values.
 TEST (Arctangent, IsBitIdenticalToTheCLibrary)
 {
     std::vector<float> inputs;
