@@ -42,22 +42,11 @@ public:
         }
         else
         {
-            using DoublePair = double __attribute__ ((vector_size (16)));
-            using FloatPair = float __attribute__ ((vector_size (8)));
-            const auto widenLow = [] (StereoSample v)
-            { return __builtin_convertvector(__builtin_shufflevector (v, v, 0, 1), DoublePair); };
-            const auto widenHigh = [] (StereoSample v)
-            { return __builtin_convertvector(__builtin_shufflevector (v, v, 2, 3), DoublePair); };
-            const auto narrow = [] (DoublePair low, DoublePair high)
-            {
-                return __builtin_shufflevector (
-                    __builtin_convertvector(low, FloatPair), __builtin_convertvector(high, FloatPair), 0, 1, 2, 3);
-            };
-
-            const auto angle = arctangent (x);
-            const auto u = narrow (widenLow (angle) * multiplier * static_cast<double> (twoOverPi),
-                                   widenHigh (angle) * multiplier * static_cast<double> (twoOverPi));
-            return narrow (widenLow (u) / divisor, widenHigh (u) / divisor);
+            using DoubleQuad = double __attribute__ ((vector_size (32)));
+            const auto u = __builtin_convertvector(__builtin_convertvector(arctangent (x), DoubleQuad) * multiplier *
+                                                       static_cast<double> (twoOverPi),
+                                                   StereoSample);
+            return __builtin_convertvector(__builtin_convertvector(u, DoubleQuad) / divisor, StereoSample);
         }
     }
 
