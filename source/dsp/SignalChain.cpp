@@ -165,7 +165,10 @@ void SignalChain::processOversampled (juce::dsp::AudioBlock<float> wet, const Ch
 
     auto states = equaliser.states;
     auto mix = mixer;
-    mix.beginSlice();
+    const auto steady = mix.steadyShares();
+    const auto mixSample = [&mix, &steady] (StereoSample equalisedSample, StereoSample drySample)
+    { return steady ? steady->apply (equalisedSample, drySample) : mix.process (equalisedSample, drySample); };
+
     const ChannelPair dry (wet);
     if (settings.driveOn && settings.drivePostEq)
     {
@@ -175,14 +178,14 @@ void SignalChain::processOversampled (juce::dsp::AudioBlock<float> wet, const Ch
         // After the EQ only gains follow, so the fast curve's differences reach the output
         // unmagnified. Steady gains make the mix a per-sample map that rides along with the
         // drive, four samples at a time.
-        if (mix.steady)
+        if (steady)
         {
             for (size_t channel = 0; channel < numChannels; ++channel)
                 mapQuads (
                     wet.getChannelPointer (channel),
                     numSamples,
-                    [this, &mix] (StereoSample equalisedQuad, StereoSample dryQuad)
-                    { return mix.processSteady (drive.process<DriveCurve::Precision::fast> (equalisedQuad), dryQuad); },
+                    [this, &steady] (StereoSample equalisedQuad, StereoSample dryQuad)
+                    { return steady->apply (drive.process<DriveCurve::Precision::fast> (equalisedQuad), dryQuad); },
                     shaped.getChannelPointer (channel),
                     wet.getChannelPointer (channel));
         }
@@ -208,7 +211,7 @@ void SignalChain::processOversampled (juce::dsp::AudioBlock<float> wet, const Ch
         }
         const ChannelPair equaliserInput (settings.driveOn ? shaped : wet);
         for (size_t i = 0; i < numSamples; ++i)
-            dry.store (i, mix.process (equaliser.process (equaliserInput.load (i), states, settings), dry.load (i)));
+            dry.store (i, mixSample (equaliser.process (equaliserInput.load (i), states, settings), dry.load (i)));
     }
     equaliser.states = states;
     mixer = mix;

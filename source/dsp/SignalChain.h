@@ -8,6 +8,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace dsp
 {
@@ -86,33 +87,34 @@ private:
     {
         juce::SmoothedValue<float> dryGain, wetGain, outputGain;
 
-        // Settles the shares for a slice: when no ramp is running, every sample would get the
-        // targets, so they are taken once.
-        void beginSlice() noexcept
+        // The shares of one sample.
+        struct Shares
         {
-            steady = !dryGain.isSmoothing() && !wetGain.isSmoothing() && !outputGain.isSmoothing();
-            steadyDry = splat (dryGain.getTargetValue());
-            steadyWet = splat (wetGain.getTargetValue());
-            steadyOutput = splat (outputGain.getTargetValue());
+            StereoSample dry, wet, output;
+
+            StereoSample apply (StereoSample shaped, StereoSample drySample) const noexcept
+            {
+                return ((shaped * wet) + (drySample * dry)) * output;
+            }
+        };
+
+        // When no ramp is running every sample gets the targets: then they are taken once.
+        std::optional<Shares> steadyShares() const noexcept
+        {
+            if (dryGain.isSmoothing() || wetGain.isSmoothing() || outputGain.isSmoothing())
+                return std::nullopt;
+            return Shares{ splat (dryGain.getTargetValue()),
+                           splat (wetGain.getTargetValue()),
+                           splat (outputGain.getTargetValue()) };
         }
 
-        // With steady gains, for any lanes: the mix is then the same map for every sample.
-        StereoSample processSteady (StereoSample shaped, StereoSample dry) const noexcept
-        {
-            return ((shaped * steadyWet) + (dry * steadyDry)) * steadyOutput;
-        }
-
+        // Advances the ramps by one sample.
         StereoSample process (StereoSample shaped, StereoSample dry) noexcept
         {
-            if (steady)
-                return processSteady (shaped, dry);
             const auto wetShare = splat (wetGain.getNextValue());
             const auto dryShare = splat (dryGain.getNextValue());
-            return ((shaped * wetShare) + (dry * dryShare)) * splat (outputGain.getNextValue());
+            return Shares{ dryShare, wetShare, splat (outputGain.getNextValue()) }.apply (shaped, dry);
         }
-
-        bool steady = false;
-        StereoSample steadyDry{}, steadyWet{}, steadyOutput{};
     };
 
     Equaliser equaliser;
