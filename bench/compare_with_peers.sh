@@ -5,8 +5,8 @@
 #
 #   bench/compare_with_peers.sh VST3_BUNDLE [--seconds S] [--reps R] [--peers ID,ID,...]
 #
-# Needs plugbench built in /tmp/plugbench-build (see ../shared/tools/plugbench/README.md) and the
-# peers from Debian: x42-plugins lsp-plugins-lv2 calf-plugins zam-plugins eq10q.
+# Installs the peers from Debian when they are missing and builds the plugbench host into
+# /tmp/plugbench-build on first use (see ../shared/tools/plugbench/README.md).
 set -euo pipefail
 bundle="$1"; shift
 seconds=60; reps=7; peers="lsp-x16-apo,lsp-x16-rlc,zam-eq2,calf-eq5,eq10q,x42-fil4,baseline,baseline-os8"
@@ -20,7 +20,14 @@ while [[ $# -gt 0 ]]; do
 done
 here="$(cd "$(dirname "$0")" && pwd)"
 plugbench_dir="$here/../../shared/tools/plugbench"
-bench=/tmp/plugbench-build/plugbench_artefacts/Release/plugbench
+plugbench_build=/tmp/plugbench-build
+bench="$plugbench_build/plugbench_artefacts/Release/plugbench"
+
+"$here/../scripts/install-deps.sh" x42-plugins lsp-plugins-lv2 calf-plugins zam-plugins eq10q lilv-utils
+if [[ ! -x "$bench" ]]; then
+  cmake -S "$plugbench_dir" -B "$plugbench_build" -DCMAKE_BUILD_TYPE=Release
+  cmake --build "$plugbench_build" -j"$(nproc)"
+fi
 
 workload=(--param "lcutswitcH Power=on" --param "LoFreq Cut=30"
           --param "LBandFreq=100" --param "LBandGain=6" --param "LBandQ=0.7"

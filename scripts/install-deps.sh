@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, only those that are missing.
+# Installs the Debian packages the build and the tests need, only those that are missing, and any
+# further packages named as arguments (the peer comparison's EQs, for instance).
 # Idempotent and non-interactive; safe to run on every `make`.
 set -euo pipefail
 
@@ -11,6 +12,7 @@ packages=(
   sordi lv2-dev                  # LV2 Turtle validation
   sox                            # demo rendering and listening with numbers
   clang-14 libclang-rt-14-dev libfuzzer-14-dev   # the state fuzzer: libFuzzer with AddressSanitizer
+  "$@"
 )
 
 missing=()
