@@ -156,6 +156,7 @@ void RodarororAudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
 {
     currentOversamplingIndex = parameters->oversamplingIndex();
     chain.prepare (sampleRate, maximumExpectedSamplesPerBlock, getTotalNumOutputChannels(), currentOversamplingIndex);
+    bypassDelay.prepare (getTotalNumOutputChannels());
     reportLatency();
 }
 
@@ -170,14 +171,36 @@ void RodarororAudioProcessor::reportLatency()
         setLatencySamples (chain.getLatencySamples());
 }
 
+void RodarororAudioProcessor::clearUnusedOutputChannels (juce::AudioBuffer<float>& buffer) const
+{
+    for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
+        buffer.clear (channel, 0, buffer.getNumSamples());
+}
+
+// The host has delayed every other track by our reported latency: unprocessed audio has to come
+// out that late too, or a bypassed instance plays early and combs against parallel paths.
+void RodarororAudioProcessor::passThroughInTime (juce::AudioBuffer<float>& buffer)
+{
+    bypassDelay.process (buffer, getLatencySamples());
+}
+
+void RodarororAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    clearUnusedOutputChannels (buffer);
+    passThroughInTime (buffer);
+}
+
 void RodarororAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
-    for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
-        buffer.clear (channel, 0, buffer.getNumSamples());
+    clearUnusedOutputChannels (buffer);
 
     if (!parameters->isPowered())
+    {
+        passThroughInTime (buffer);
         return;
+    }
+    bypassDelay.remember (buffer);
 
     const auto settings = parameters->read();
     if (settings.oversamplingIndex != currentOversamplingIndex)
@@ -235,9 +258,10 @@ int RodarororAudioProcessor::getCurrentProgram()
     return 0;
 }
 void RodarororAudioProcessor::setCurrentProgram (int) {}
+// Hosts list the one program in their program menus, where an empty name shows as a blank entry.
 const juce::String RodarororAudioProcessor::getProgramName (int)
 {
-    return {};
+    return "Default";
 }
 void RodarororAudioProcessor::changeProgramName (int, const juce::String&) {}
 

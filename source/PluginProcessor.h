@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PresetBox.h"
+#include "dsp/BypassDelay.h"
 #include "dsp/SignalChain.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -18,7 +19,9 @@ public:
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -60,9 +63,12 @@ private:
     };
 
     void reportLatency();
+    void clearUnusedOutputChannels (juce::AudioBuffer<float>& buffer) const;
+    void passThroughInTime (juce::AudioBuffer<float>& buffer);
 
     // Declared before the parameter state, so it is built first and destroyed last.
     dsp::SignalChain chain;
+    dsp::BypassDelay bypassDelay;
 
 public:
     std::unique_ptr<juce::AudioProcessorValueTreeState> valueTreeState;

@@ -72,3 +72,26 @@ TEST (Allocation, ProcessBlockNeverAllocatesUnderAutomationAndOversamplingChange
     counting = false;
     EXPECT_EQ (allocations.load(), 0);
 }
+
+TEST (Allocation, BypassingByPowerSwitchOrHostNeverAllocates)
+{
+    ProcessorHarness h (2, 48000.0, 512);
+    h.set (ParameterIds::oversampling, 3.0f);
+    h.processor.prepareToPlay (48000.0, 512);
+    auto buffer = testsignals::noise (2, 512);
+    juce::MidiBuffer midi;
+    auto* power = h.processor.valueTreeState->getParameter (ParameterIds::power);
+
+    counting = true;
+    for (int block = 0; block < 60; ++block)
+    {
+        juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), 2, 0, 1 + (block * 37) % 512);
+        power->setValue (block % 3 == 1 ? 0.0f : 1.0f);
+        if (block % 3 == 2)
+            h.processor.processBlockBypassed (slice, midi);
+        else
+            h.processor.processBlock (slice, midi);
+    }
+    counting = false;
+    EXPECT_EQ (allocations.load(), 0);
+}

@@ -26,11 +26,12 @@ double measuredGainDb (ProcessorHarness& h, double frequency, double sampleRate 
 }
 } // namespace
 
-TEST (Processing, PowerOffPassesTheBufferThroughBitForBitEvenMidRamp)
+TEST (Processing, PowerOffPassesTheBufferThroughUntouchedEvenMidRamp)
 {
     ProcessorHarness h;
     h.set ({ { id::inputGain, 12.0f }, { id::oversampling, 2.0f }, { id::driveOn, 1.0f } });
     auto warmUp = testsignals::noise (2, 512);
+    const auto warmUpInput = warmUp;
     h.process (warmUp, 512);
     h.set (id::outputGain, -20.0f); // starts a ramp that power-off must not advance
     h.set (id::power, 0.0f);
@@ -38,8 +39,16 @@ TEST (Processing, PowerOffPassesTheBufferThroughBitForBitEvenMidRamp)
     const auto input = testsignals::noise (2, 2048, 0.9f, 99);
     auto output = input;
     h.process (output, 512);
-    EXPECT_TRUE (testsignals::identical (input, output));
     EXPECT_EQ (h.processor.getLatencySamples(), 4); // still the 4x latency
+
+    // Untouched, only as late as the latency says: the warm-up's last input samples come first.
+    auto expected = input;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        expected.copyFrom (ch, 4, input, ch, 0, input.getNumSamples() - 4);
+        expected.copyFrom (ch, 0, warmUpInput, ch, warmUpInput.getNumSamples() - 4, 4);
+    }
+    EXPECT_TRUE (testsignals::identical (expected, output));
 }
 
 TEST (Processing, FirstBlockFadesInFromSilenceOverTwentyMilliseconds)

@@ -31,14 +31,14 @@ TEST (ProcessorShell, AnswersTheHostsIdentityQuestions)
     EXPECT_EQ (processor.oversamplingChoices, juce::StringArray ("off", "2x", "4x", "8x"));
 }
 
-TEST (ProcessorShell, HasOneUnnamedProgramThatCannotBeChangedOrRenamed)
+TEST (ProcessorShell, HasOneProgramNamedDefaultThatCannotBeChangedOrRenamed)
 {
     RodarororAudioProcessor processor;
     processor.setCurrentProgram (3);
     processor.changeProgramName (0, "Renamed");
     EXPECT_EQ (processor.getNumPrograms(), 1);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_EQ (processor.getProgramName (0), juce::String());
+    EXPECT_EQ (processor.getProgramName (0), "Default");
 }
 
 TEST (ProcessorShell, AcceptsOnlyMonoToMonoAndStereoToStereo)

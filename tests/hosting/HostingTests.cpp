@@ -1,6 +1,9 @@
 // Loads the built VST3 and LV2 bundles through JUCE's own hosting classes, as a host would.
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -110,6 +113,55 @@ TEST_P (Hosted, ShowsItsNameAndItsTwentySixParameters)
     if (juce::String (GetParam().name) == "VST3")
         for (int i = 0; i < expected.size(); ++i)
             EXPECT_EQ (names[i], expected[i]) << "parameter " << i;
+}
+
+namespace
+{
+// What a VST3 host that reads the plug-in's unit information (as Steinberg's validator does)
+// lists in its program menu.
+juce::StringArray vst3ProgramNames (juce::AudioPluginInstance& plugin)
+{
+    struct : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+    plugin.getExtensions (visitor);
+    auto* component = visitor.component;
+
+    Steinberg::Vst::IUnitInfo* units = nullptr;
+    if (component == nullptr || component->queryInterface (Steinberg::Vst::IUnitInfo_iid,
+                                                           reinterpret_cast<void**> (&units)) != Steinberg::kResultOk)
+        return {};
+
+    juce::StringArray names;
+    for (Steinberg::int32 list = 0; list < units->getProgramListCount(); ++list)
+    {
+        Steinberg::Vst::ProgramListInfo info{};
+        EXPECT_EQ (units->getProgramListInfo (list, info), Steinberg::kResultOk);
+        for (Steinberg::int32 program = 0; program < info.programCount; ++program)
+        {
+            Steinberg::Vst::String128 name{};
+            EXPECT_EQ (units->getProgramName (info.id, program, name), Steinberg::kResultOk);
+            names.add (juce::String (
+                juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name))));
+        }
+    }
+    units->release();
+    return names;
+}
+} // namespace
+
+TEST (HostedVST3, ListsOneProgramNamedDefault)
+{
+    juce::AudioPluginFormatManager manager;
+    manager.addDefaultFormats();
+    auto plugin = load (formats[0], manager);
+    ASSERT_NE (plugin, nullptr);
+
+    EXPECT_EQ (vst3ProgramNames (*plugin), juce::StringArray ("Default"));
+    plugin->changeProgramName (0, "Renamed");
+    EXPECT_EQ (vst3ProgramNames (*plugin), juce::StringArray ("Default"));
 }
 
 TEST_P (Hosted, AcceptsMonoAndStereoAndRefusesMixedLayouts)
