@@ -1,5 +1,8 @@
 #include "SignalChain.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace dsp
 {
 namespace
@@ -34,6 +37,34 @@ namespace
         float* right;
     };
 
+    // A sample from upstream that is no number at all (a faulty plug-in before us, a damaged file)
+    // would stay in every filter's history for good; it is taken as silence instead.
+    float finiteOrSilence (float sample) noexcept
+    {
+        return std::isfinite (sample) ? sample : 0.0f;
+    }
+
+    // Tested on the bit patterns, which the compiler vectorises, since this runs over every block.
+    bool allFinite (const float* samples, size_t numSamples) noexcept
+    {
+        constexpr std::uint32_t exponentBits = 0x7f800000u;
+        std::uint32_t nonFinite = 0;
+        for (size_t i = 0; i < numSamples; ++i)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, samples + i, sizeof (bits));
+            nonFinite |= static_cast<std::uint32_t> ((bits & exponentBits) == exponentBits);
+        }
+        return nonFinite == 0;
+    }
+
+    bool allFinite (const juce::dsp::AudioBlock<float>& block) noexcept
+    {
+        for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
+            if (!allFinite (block.getChannelPointer (channel), block.getNumSamples()))
+                return false;
+        return true;
+    }
 } // namespace
 
 void SignalChain::prepare (double sampleRate, int maximumBlockSize, int numChannels, int oversamplingIndex)
@@ -142,7 +173,10 @@ void SignalChain::processSlice (juce::dsp::AudioBlock<float> block, const ChainS
     {
         const auto gain = inputGain.getNextValue();
         for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
-            block.getChannelPointer (channel)[i] *= gain;
+        {
+            auto& sample = block.getChannelPointer (channel)[i];
+            sample = finiteOrSilence (sample) * gain;
+        }
     }
 
     auto& oversampler = *oversamplers[static_cast<size_t> (activeIndex)];
@@ -151,6 +185,15 @@ void SignalChain::processSlice (juce::dsp::AudioBlock<float> block, const ChainS
                    .getSubsetChannelBlock (0, block.getNumChannels());
     processOversampled (wet, settings);
     oversampler.processSamplesDown (block);
+
+    // Finite input can still overflow at extreme settings. Whatever history that reached starts
+    // afresh here, so that the damage ends with this slice instead of silencing every later one.
+    if (!allFinite (block) || !equaliser.hasFiniteStates())
+    {
+        oversampler.reset();
+        reset();
+        block.clear();
+    }
 }
 
 void SignalChain::processOversampled (juce::dsp::AudioBlock<float> wet, const ChainSettings& settings) noexcept

@@ -78,6 +78,14 @@ private:
             return x;
         }
 
+        bool hasFiniteStates() const noexcept
+        {
+            for (const auto& state : states)
+                if (!isFinite (state.s1) || !isFinite (state.s2))
+                    return false;
+            return true;
+        }
+
         std::array<StereoBiquad::Coefficients, numStages> coefficients;
         States states;
     };

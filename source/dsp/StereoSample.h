@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -26,6 +27,15 @@ inline LaneMask splatMask (std::int32_t value) noexcept
 inline StereoSample select (LaneMask mask, StereoSample ifTrue, StereoSample ifFalse) noexcept
 {
     return (StereoSample) (((LaneMask) ifTrue & mask) | ((LaneMask) ifFalse & ~mask));
+}
+
+// True when no lane is infinite or NaN.
+inline bool isFinite (StereoSample x) noexcept
+{
+    for (int lane = 0; lane < 4; ++lane)
+        if (!std::isfinite (x[lane]))
+            return false;
+    return true;
 }
 
 // Runs `function` over `count` samples of one or more channels, four consecutive samples per
