@@ -1,5 +1,7 @@
 #include "PresetBox.h"
 
+#include "StateReader.h"
+
 #include <optional>
 
 namespace
@@ -25,34 +27,6 @@ private:
     std::unique_ptr<juce::FileChooser> chooser;
 };
 
-// Preset files are outside input, shared between users: anything that is not a plain file of a
-// plausible size is treated as unreadable rather than read, so that a huge file, a device or a
-// pipe given the preset extension cannot stall the host.
-std::optional<juce::MemoryBlock> readPresetFile (const juce::File& file)
-{
-    if (!file.existsAsFile())
-        return std::nullopt;
-
-    const auto size = file.getSize();
-    if (size > ProcessorPresetManager::maxPresetFileBytes)
-        return std::nullopt;
-
-    juce::MemoryBlock content;
-    if (size == 0)
-        return content; // devices and pipes report no size either, and are never opened
-
-    juce::FileInputStream stream (file);
-    if (!stream.openedOk())
-        return std::nullopt;
-
-    // The file may have grown since its size was taken.
-    stream.readIntoMemoryBlock (content, ProcessorPresetManager::maxPresetFileBytes + 1);
-    if (static_cast<juce::int64> (content.getSize()) > ProcessorPresetManager::maxPresetFileBytes)
-        return std::nullopt;
-
-    return content;
-}
-
 // The folder a (possibly linked) folder really is, as far as its own links go; empty for a chain
 // of links too long to be anything but a loop.
 juce::String realFolderPath (juce::File folder)
@@ -64,6 +38,53 @@ juce::String realFolderPath (juce::File folder)
         folder = folder.getLinkedTarget();
     }
     return {};
+}
+
+// A property's value, or its absence, to be put back as it was.
+struct SavedProperty
+{
+    SavedProperty (const juce::ValueTree& tree, const juce::Identifier& propertyName)
+        : name (propertyName)
+        , present (tree.hasProperty (propertyName))
+        , value (tree[propertyName])
+    {
+    }
+
+    void restore (juce::ValueTree& tree, juce::ValueTree::Listener* listenerToExclude) const
+    {
+        if (present)
+            tree.setPropertyExcludingListener (listenerToExclude, name, value, nullptr);
+        else
+            tree.removeProperty (name, nullptr);
+    }
+
+    juce::Identifier name;
+    bool present;
+    juce::var value;
+};
+
+// Written beside the target and renamed over it, so a failed write never costs the user the file
+// they already had.
+bool writeWholeFile (const juce::File& file, const juce::MemoryBlock& content)
+{
+    if (content.isEmpty() || file.isDirectory())
+        return false;
+
+    juce::TemporaryFile temporary (file);
+    {
+        juce::FileOutputStream stream (temporary.getFile(), 16384);
+        if (!stream.openedOk() || !stream.write (content.getData(), content.getSize()))
+            return false;
+        stream.flush();
+        if (stream.getStatus().failed())
+            return false;
+    }
+
+    // A short write (a full disk, a file-size limit) is not reported as an error by the stream.
+    if (temporary.getFile().getSize() != static_cast<juce::int64> (content.getSize()))
+        return false;
+
+    return temporary.overwriteTargetFileWithTemporary();
 }
 
 struct CaseInsensitiveLess
@@ -153,33 +174,21 @@ void ProcessorPresetManager::writePreset (juce::ValueTree::Listener* listenerToE
     // modified; writing them first keeps that mark out of the preset being saved.
     valueTreeState.copyState();
 
+    // The blob must carry the new name and a clean flag, so they are set before it is taken; if
+    // nothing gets stored they go back, so that the box never claims a save that did not happen.
     auto& state = valueTreeState.state;
+    const SavedProperty nameBefore (state, currentPresetId), flagBefore (state, presetModifiedId);
     state.setPropertyExcludingListener (
         listenerToExclude, currentPresetId, file.getFileNameWithoutExtension(), nullptr);
     state.setPropertyExcludingListener (listenerToExclude, presetModifiedId, false, nullptr);
 
     juce::MemoryBlock blob;
     processor.getStateInformation (blob);
-    if (blob.isEmpty() || file.isDirectory())
-        return;
-
-    // Written beside the target and renamed over it, so a failed write never costs the user
-    // the preset they already had.
-    juce::TemporaryFile temporary (file);
+    if (!writeWholeFile (file, blob))
     {
-        juce::FileOutputStream stream (temporary.getFile(), 16384);
-        if (!stream.openedOk() || !stream.write (blob.getData(), blob.getSize()))
-            return;
-        stream.flush();
-        if (stream.getStatus().failed())
-            return;
+        nameBefore.restore (state, listenerToExclude);
+        flagBefore.restore (state, listenerToExclude);
     }
-
-    // A short write (a full disk, a file-size limit) is not reported as an error by the stream.
-    if (temporary.getFile().getSize() != static_cast<juce::int64> (blob.getSize()))
-        return;
-
-    temporary.overwriteTargetFileWithTemporary();
 }
 
 void ProcessorPresetManager::deleteSelectedPreset (PresetBox& box)
@@ -192,7 +201,9 @@ void ProcessorPresetManager::deleteSelectedPreset (PresetBox& box)
     if (!file.existsAsFile())
         return;
 
-    file.deleteFile();
+    // A preset that is still there after a failed removal stays the current one.
+    if (!file.deleteFile() || file.exists())
+        return;
 
     // The host may have replaced the state tree since the values were bound; the deletion has to
     // reach the tree in force.
@@ -230,20 +241,26 @@ void ProcessorPresetManager::loadSelectedPreset (PresetBox& box)
 
 void ProcessorPresetManager::loadPresetFile (juce::Component::SafePointer<PresetBox> box, const juce::File& file)
 {
-    const auto content = readPresetFile (file);
-    if (!content.has_value())
-        return;
-
     // Changes that loading makes to the tree are not the user's. After a chooser the box may be
     // gone; the state is restored all the same.
     std::optional<juce::ScopedValueSetter<bool>> loading;
     if (box != nullptr)
         loading.emplace (box->isLoadingPreset, true);
 
-    processor.setStateInformation (content->getData(), static_cast<int> (content->getSize()));
+    // A restore that takes replaces the tree; anything else leaves the one in force.
+    const auto treeBefore = valueTreeState.state;
+    if (const auto content = state::readStateFile (file, maxPresetFileBytes); content.has_value())
+        processor.setStateInformation (content->getData(), static_cast<int> (content->getSize()));
+    const auto loaded = valueTreeState.state != treeBefore;
 
-    if (box != nullptr)
-        box->updateValueRefs();
+    if (box == nullptr)
+        return;
+
+    loading.reset();
+    box->updateValueRefs();
+    // The box names what is loaded, not the file that was picked and refused.
+    if (!loaded)
+        box->showCurrentPreset();
 }
 
 //==============================================================================
@@ -276,9 +293,24 @@ void PresetBox::refreshMenu()
     listedFolders.clear();
     nextItemId = 1;
 
+    showCurrentPreset();
+}
+
+void PresetBox::showCurrentPreset()
+{
     setText (currentPresetValue.toString(), juce::dontSendNotification);
     if (static_cast<bool> (presetModifiedValue.getValue()))
         showSelectedItemAsModified();
+}
+
+// The host restored a project's state while the box is open: the tree the values were bound to
+// is no longer the processor's.
+void PresetBox::valueTreeRedirected (juce::ValueTree&)
+{
+    if (isLoadingPreset)
+        return;
+    updateValueRefs();
+    showCurrentPreset();
 }
 
 void PresetBox::populateMenu (juce::PopupMenu& menu, const juce::File& folder)

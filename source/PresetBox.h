@@ -93,6 +93,11 @@ public:
     void updateValueRefs();
 
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    void valueTreeRedirected (juce::ValueTree& tree) override;
+
+    // Shows the current preset's name, with "*" when the state has changed since, without
+    // loading anything.
+    void showCurrentPreset();
 
     // The editor's Previous and Next buttons; both wrap around.
     void selectPreviousPreset();

@@ -190,4 +190,29 @@ juce::ValueTree readStateTree (const void* data, size_t numBytes)
     auto tree = reader.readTree (1);
     return reader.hasFailed() ? juce::ValueTree() : tree;
 }
+
+std::optional<juce::MemoryBlock> readStateFile (const juce::File& file, juce::int64 maximumBytes)
+{
+    if (!file.existsAsFile())
+        return std::nullopt;
+
+    const auto size = file.getSize();
+    if (size > maximumBytes)
+        return std::nullopt;
+
+    juce::MemoryBlock content;
+    if (size == 0)
+        return content; // devices and pipes report no size either, and are never opened
+
+    juce::FileInputStream stream (file);
+    if (!stream.openedOk())
+        return std::nullopt;
+
+    // The file may have grown since its size was taken.
+    stream.readIntoMemoryBlock (content, maximumBytes + 1);
+    if (static_cast<juce::int64> (content.getSize()) > maximumBytes)
+        return std::nullopt;
+
+    return content;
+}
 } // namespace state

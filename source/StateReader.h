@@ -3,6 +3,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <cstddef>
+#include <optional>
 
 namespace state
 {
@@ -18,4 +19,10 @@ constexpr int maximumNestingDepth = 32;
 // maximumNestingDepth, or arrays claiming more elements than the data could hold) gives an
 // invalid tree, as does data whose first string is empty.
 juce::ValueTree readStateTree (const void* data, size_t numBytes);
+
+// Reads a state file (a preset) whole. Such files are outside input, shared between users:
+// anything that is not a plain file of at most `maximumBytes` is treated as unreadable rather
+// than read, so that a huge file, a device or a pipe given a preset's name cannot stall the
+// reader. An empty file gives an empty block.
+std::optional<juce::MemoryBlock> readStateFile (const juce::File& file, juce::int64 maximumBytes);
 } // namespace state

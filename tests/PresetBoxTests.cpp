@@ -209,6 +209,39 @@ TEST_F (PresetBoxText, ClearingTheModifiedFlagShowsAndReloadsTheCurrentPreset)
     EXPECT_NEAR (inputGain(), 3.0f, 0.01f);
 }
 
+// A project's state, restored by the host while the editor is open, names its own preset; the box
+// follows it at once and marks it when the user changes anything afterwards.
+TEST_F (PresetBoxText, FollowsAStateTheHostRestores)
+{
+    makePreset ("A.rcp", 3.0f);
+    makePreset ("B.rcp", -2.0f);
+    openBox();
+    choose ("A");
+    ASSERT_EQ (box->getText(), "A");
+
+    juce::MemoryBlock project;
+    {
+        RodarororAudioProcessor earlierSession;
+        const auto preset = presetFile ("B.rcp");
+        juce::MemoryBlock presetContent;
+        ASSERT_TRUE (preset.loadFileAsData (presetContent));
+        earlierSession.setStateInformation (presetContent.getData(), (int) presetContent.getSize());
+        earlierSession.getStateInformation (project);
+    }
+    processor.setStateInformation (project.getData(), (int) project.getSize());
+
+    EXPECT_EQ (box->getText(), "B");
+    EXPECT_FALSE (isModified());
+    deliverPendingMessages();
+    EXPECT_NEAR (inputGain(), -2.0f, 0.01f);
+
+    setParameter (ParameterIds::highGain, 3.0f);
+    writeParametersToTree();
+    EXPECT_EQ (box->getText(), "B*");
+    EXPECT_TRUE (isModified());
+    EXPECT_EQ (currentPreset(), "B");
+}
+
 using PresetBoxStepping = PresetTest;
 
 TEST_F (PresetBoxStepping, NextAndPreviousWrapAroundAndLoadLater)

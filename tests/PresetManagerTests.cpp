@@ -1,9 +1,14 @@
+#include "HostileBlobs.h"
 #include "PresetTestSupport.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <iterator>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -209,22 +214,29 @@ TEST_F (PresetSave, OverwritingLeavesOnlyTheNewState)
     EXPECT_EQ (box->getText(), "Old");
 }
 
-TEST_F (PresetSave, AFailedWriteKeepsTheOldPreset)
+TEST_F (PresetSave, AFailedWriteKeepsTheOldPresetAndTheNameAndMarkOfWhatIsStored)
 {
     const auto target = makePreset ("Old.rcp", 5.0f);
     const auto oldContent = contentOf (target);
-    const auto filesBefore = snapshotOf (folder());
+    openBox();
     setParameter (ParameterIds::inputGain, -12.0f);
+    writeParametersToTree();
+    ASSERT_EQ (box->getText(), "Default*");
+    const auto filesBefore = snapshotOf (folder());
 
     {
         const FileSizeLimit diskFull (64);
-        manager().savePresetInternal (nullptr, target);
+        manager().savePreset (*box);
+        chooser->choose (target);
     }
+    deliverPendingMessages();
 
     EXPECT_EQ (contentOf (target), oldContent);
     EXPECT_EQ (snapshotOf (folder()), filesBefore); // no temporary file left behind
-    EXPECT_EQ (currentPreset(), "Old");
-    EXPECT_FALSE (isModified());
+    EXPECT_EQ (currentPreset(), "Default");
+    EXPECT_TRUE (isModified());
+    EXPECT_EQ (box->getText(), "Default*");
+    EXPECT_NEAR (inputGain(), -12.0f, 0.01f);
 }
 
 TEST_F (PresetSave, SavesEvenWhenTheBoxClosedWhileTheDialogWasOpen)
@@ -287,6 +299,56 @@ TEST_F (PresetDelete, RemovesTheSelectedPresetAndLeavesNothingSelected)
     EXPECT_TRUE (chooser->requests.empty());
 }
 
+// While alive, the file cannot be removed, not even by root.
+struct ImmutableFile
+{
+    explicit ImmutableFile (const juce::File& fileToProtect)
+        : file (fileToProtect)
+    {
+        isSet = setImmutable (true);
+    }
+    ~ImmutableFile()
+    {
+        if (isSet)
+            setImmutable (false);
+    }
+
+    bool setImmutable (bool immutable) const
+    {
+        const auto descriptor = open (file.getFullPathName().toRawUTF8(), O_RDONLY);
+        if (descriptor < 0)
+            return false;
+        int flags = 0;
+        auto done = ioctl (descriptor, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = done && ioctl (descriptor, FS_IOC_SETFLAGS, &flags) == 0;
+        close (descriptor);
+        return done;
+    }
+
+    juce::File file;
+    bool isSet = false;
+};
+
+TEST_F (PresetDelete, AFailedRemovalChangesNothing)
+{
+    makePreset ("A.rcp", 3.0f);
+    openBox();
+    choose ("A");
+    const ImmutableFile undeletable (presetFile ("A.rcp"));
+    if (!undeletable.isSet)
+        GTEST_SKIP() << "this file system cannot make a file undeletable";
+
+    manager().deleteSelectedPreset (*box);
+    deliverPendingMessages();
+
+    EXPECT_TRUE (presetFile ("A.rcp").existsAsFile());
+    EXPECT_EQ (currentPreset(), "A");
+    EXPECT_FALSE (isModified());
+    EXPECT_EQ (box->getText(), "A");
+    EXPECT_EQ (box->getSelectedItemIndex(), 0);
+}
+
 TEST_F (PresetDelete, ClearsTheNameInAStateTheHostRestoredMeanwhile)
 {
     openBox();
@@ -339,13 +401,14 @@ TEST_F (PresetLoad, AVanishedFileAsksForAPresetInThePresetFolder)
             chooser->cancel();
 
         EXPECT_NEAR (inputGain(), pick ? 6.0f : gainBefore, 0.01f);
-        EXPECT_EQ (box->getText(), "A");
+        // Nothing loaded after a cancel: the box names what is still loaded.
+        EXPECT_EQ (box->getText(), pick ? "A" : "Default");
         EXPECT_FALSE (isModified());
     }
     elsewhere.deleteFile();
 }
 
-TEST_F (PresetLoad, FilesThatAreNotPresetsChangeNothing)
+TEST_F (PresetLoad, FilesThatAreNotPresetsChangeNothingAndTheBoxNamesWhatIsLoaded)
 {
     const std::function<void (const juce::File&)> makeUnreadable[] = {
         [] (const juce::File& file) { file.create(); },
@@ -360,20 +423,30 @@ TEST_F (PresetLoad, FilesThatAreNotPresetsChangeNothing)
         },
         [] (const juce::File& file) { ASSERT_EQ (mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0); },
         [] (const juce::File& file) { file.createDirectory(); },
+        [] (const juce::File& file) { writeBytes (file, hostileblobs::nesting (100000)); },
     };
 
-    for (size_t i = 0; i < std::size (makeUnreadable); ++i)
-    {
-        SCOPED_TRACE (i);
-        const auto file = presetFile ("Odd" + juce::String (i) + ".rcp");
-        makeUnreadable[i](file);
-        openBox();
-        const auto stateBefore = blobOf (processor);
+    for (const auto modified : { false, true })
+        for (size_t i = 0; i < std::size (makeUnreadable); ++i)
+        {
+            SCOPED_TRACE ((modified ? "modified, " : "clean, ") + juce::String (i));
+            const auto file = presetFile ("Odd" + juce::String (i) + ".rcp");
+            makeUnreadable[i](file);
+            openBox();
+            if (modified)
+            {
+                setParameter (ParameterIds::midGain, 1.0f);
+                writeParametersToTree();
+            }
+            const auto stateBefore = blobOf (processor);
 
-        choose (file.getFileNameWithoutExtension());
+            choose (file.getFileNameWithoutExtension());
 
-        EXPECT_EQ (blobOf (processor), stateBefore);
-        EXPECT_TRUE (chooser->requests.empty());
-        file.deleteRecursively();
-    }
+            EXPECT_EQ (blobOf (processor), stateBefore);
+            EXPECT_TRUE (chooser->requests.empty());
+            EXPECT_EQ (currentPreset(), "Default");
+            EXPECT_EQ (isModified(), modified);
+            EXPECT_EQ (box->getText(), modified ? "Default*" : "Default");
+            file.deleteRecursively();
+        }
 }
