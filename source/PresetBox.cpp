@@ -1,5 +1,6 @@
 #include "PresetBox.h"
 
+#include "FactoryPresets.h"
 #include "StateReader.h"
 
 #include <optional>
@@ -104,7 +105,8 @@ ProcessorPresetManager::ProcessorPresetManager (juce::AudioProcessor& processorT
     , presetExtension (extension)
     , fileChooser (std::make_unique<NativePresetFileChooser>())
 {
-    if (!presetFolder.exists())
+    const auto isNewFolder = !presetFolder.exists();
+    if (isNewFolder)
         presetFolder.createDirectory();
 
     valueTreeState.state.setProperty (currentPresetId, "Default", nullptr);
@@ -113,6 +115,31 @@ ProcessorPresetManager::ProcessorPresetManager (juce::AudioProcessor& processorT
     const auto defaultPreset = presetFolder.getChildFile ("Default" + presetExtension);
     if (!defaultPreset.existsAsFile())
         savePresetInternal (nullptr, defaultPreset);
+
+    // Only into a folder this instance made: a factory preset the user deleted stays deleted.
+    if (isNewFolder)
+        writeFactoryPresets();
+}
+
+void ProcessorPresetManager::writeFactoryPresets()
+{
+    const auto defaultState = valueTreeState.copyState();
+    for (const auto& preset : factorypresets::bank())
+    {
+        const auto file = presetFolder.getChildFile (preset.name + presetExtension);
+        if (file.exists())
+            continue;
+
+        auto tree = factorypresets::stateOf (preset, defaultState, valueTreeState);
+        tree.setProperty (currentPresetId, preset.name, nullptr);
+        tree.setProperty (presetModifiedId, false, nullptr);
+        juce::MemoryBlock blob;
+        {
+            juce::MemoryOutputStream stream (blob, false);
+            tree.writeToStream (stream);
+        }
+        writeWholeFile (file, blob);
+    }
 }
 
 juce::File ProcessorPresetManager::defaultPresetFolder()

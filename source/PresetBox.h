@@ -71,6 +71,7 @@ public:
     juce::String presetExtension;
 
 private:
+    void writeFactoryPresets();
     void askForSaveLocation (std::function<void (const juce::File&)> onChosen);
     void writePreset (juce::ValueTree::Listener* listenerToExclude, const juce::File& file);
     void loadPresetFile (juce::Component::SafePointer<PresetBox> box, const juce::File& file);

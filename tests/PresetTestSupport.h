@@ -49,9 +49,15 @@ private:
     std::function<void (const juce::File&)> pending;
 };
 
+// An empty preset folder, as a returning user's may be: a processor adds its "Default" preset
+// there, not the factory bank that only a folder it creates itself receives.
 struct FreshPresetFolder
 {
-    FreshPresetFolder() { ProcessorPresetManager::defaultPresetFolder().deleteRecursively(); }
+    FreshPresetFolder()
+    {
+        ProcessorPresetManager::defaultPresetFolder().deleteRecursively();
+        ProcessorPresetManager::defaultPresetFolder().createDirectory();
+    }
 };
 
 // One processor on an empty preset folder (apart from the "Default" preset its set-up writes),

@@ -17,6 +17,32 @@ inline juce::AudioBuffer<float> noise (int channels, int samples, float peak = 0
     return buffer;
 }
 
+// Pink noise (a sum of three one-pole filtered white noises, flat within half a decibel per
+// octave above 20 Hz), independent per channel, scaled to `rmsDb` dBFS RMS.
+inline juce::AudioBuffer<float> pinkNoise (int channels, int samples, double rmsDb, juce::int64 seed = 4321)
+{
+    juce::Random random (seed);
+    juce::AudioBuffer<float> buffer (channels, samples);
+    double sumOfSquares = 0.0;
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        double b0 = 0.0, b1 = 0.0, b2 = 0.0;
+        for (int i = 0; i < samples; ++i)
+        {
+            const auto white = 2.0 * random.nextDouble() - 1.0;
+            b0 = 0.99765 * b0 + white * 0.0990460;
+            b1 = 0.96300 * b1 + white * 0.2965164;
+            b2 = 0.57000 * b2 + white * 1.0526913;
+            const auto pink = b0 + b1 + b2 + white * 0.1848;
+            buffer.setSample (ch, i, (float) pink);
+            sumOfSquares += pink * pink;
+        }
+    }
+    const auto rms = std::sqrt (sumOfSquares / ((double) samples * channels));
+    buffer.applyGain ((float) (juce::Decibels::decibelsToGain (rmsDb) / rms));
+    return buffer;
+}
+
 inline juce::AudioBuffer<float> sine (int channels, int samples, double frequency, double sampleRate, float amplitude)
 {
     juce::AudioBuffer<float> buffer (channels, samples);
