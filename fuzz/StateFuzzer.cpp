@@ -1,6 +1,8 @@
 // Arbitrary bytes as a host's saved state or a downloaded preset: restore them, process a block,
-// save the state again. Any crash, sanitizer report, hang or runaway allocation is a finding.
+// save the state again; then the same bytes as a preset file given to sombrix2-render. Any crash,
+// sanitizer report, hang or runaway allocation is a finding.
 #include "PluginProcessor.h"
+#include "Render.h"
 
 #include <juce_events/juce_events.h>
 
@@ -36,12 +38,37 @@ struct Session
     juce::MemoryBlock defaultState;
     juce::AudioBuffer<float> buffer{ 2, blockSize };
     juce::MidiBuffer midi;
+    juce::TemporaryFile presetTemporary{ ".rcp" };
+    juce::File presetFile{ presetTemporary.getFile() };
 };
 
 Session& session()
 {
     static Session instance;
     return instance;
+}
+
+void processAndSave (Session& s)
+{
+    for (int ch = 0; ch < s.buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < Session::blockSize; ++i)
+            s.buffer.setSample (ch, i, (i % 16) < 8 ? 0.5f : -0.5f);
+    s.processor.processBlock (s.buffer, s.midi);
+    for (int ch = 0; ch < s.buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < Session::blockSize; ++i)
+            if (!std::isfinite (s.buffer.getSample (ch, i)))
+                std::abort();
+
+    juce::MemoryBlock saved;
+    s.processor.getStateInformation (saved);
+    if (saved.isEmpty())
+        std::abort();
+}
+
+void restoreDefaults (Session& s)
+{
+    s.processor.setStateInformation (s.defaultState.getData(), (int) s.defaultState.getSize());
+    s.processor.releaseResources();
 }
 } // namespace
 
@@ -61,24 +88,17 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     auto& s = session();
-    s.processor.setStateInformation (s.defaultState.getData(), (int) s.defaultState.getSize());
-    s.processor.releaseResources();
-
+    restoreDefaults (s);
     s.processor.setStateInformation (data, (int) juce::jmin (size, (std::size_t) std::numeric_limits<int>::max()));
+    processAndSave (s);
 
-    for (int ch = 0; ch < s.buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < Session::blockSize; ++i)
-            s.buffer.setSample (ch, i, (i % 16) < 8 ? 0.5f : -0.5f);
-    s.processor.processBlock (s.buffer, s.midi);
-    for (int ch = 0; ch < s.buffer.getNumChannels(); ++ch)
-        for (int i = 0; i < Session::blockSize; ++i)
-            if (!std::isfinite (s.buffer.getSample (ch, i)))
-                std::abort();
-
-    juce::MemoryBlock saved;
-    s.processor.getStateInformation (saved);
-    if (saved.isEmpty())
+    restoreDefaults (s);
+    if (!s.presetFile.replaceWithData (data, size))
         std::abort();
+    render::Options options;
+    options.preset = s.presetFile;
+    render::configure (s.processor, options);
+    processAndSave (s);
 
     // The parameter state's timer and any other posted message run as they would in a host.
     while (juce::dispatchNextMessageOnSystemQueue (true))

@@ -1,10 +1,25 @@
 // End-to-end: runs the built sombrix2-render binary as a user would.
+#include "HostileBlobs.h"
+#include "OutputChecks.h"
+#include "PluginProcessor.h"
+#include "Response.h"
 #include "TestSignals.h"
+#include "dsp/BiquadDesign.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <gtest/gtest.h>
+
+#include <complex>
+#include <csignal>
+#include <fcntl.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <tuple>
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -24,6 +39,58 @@ Run runTool (const juce::StringArray& arguments)
     run.output = process.readAllProcessOutput();
     EXPECT_TRUE (process.waitForProcessToFinish (60000));
     run.exitCode = (int) process.getExitCode();
+    return run;
+}
+
+struct MeasuredRun
+{
+    int exitCode = -1;
+    juce::String errors;
+    long peakKilobytes = 0; // the child's largest resident set
+};
+
+// Runs the tool in a child of its own, so that the kernel can say how much memory it took. A
+// tool still running after a minute is killed and reported as hanging.
+MeasuredRun runToolMeasuringMemory (const juce::StringArray& arguments)
+{
+    juce::StringArray command{ SOMBRIX2_RENDER_PATH };
+    command.addArray (arguments);
+    std::vector<std::string> words;
+    for (const auto& word : command)
+        words.push_back (word.toStdString());
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back (word.data());
+    argv.push_back (nullptr);
+
+    const juce::TemporaryFile errorFile;
+    const auto errorDescriptor = open (errorFile.getFile().getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT, 0600);
+    const auto child = fork();
+    if (child == 0)
+    {
+        dup2 (errorDescriptor, STDERR_FILENO);
+        execv (argv[0], argv.data());
+        _exit (127);
+    }
+    close (errorDescriptor);
+
+    MeasuredRun run;
+    int status = 0;
+    rusage usage{};
+    for (int waited = 0; wait4 (child, &status, WNOHANG, &usage) == 0; ++waited)
+    {
+        if (waited == 600)
+        {
+            kill (child, SIGKILL);
+            wait4 (child, &status, 0, &usage);
+            ADD_FAILURE() << "still running after a minute: " << command.joinIntoString (" ");
+            return run;
+        }
+        juce::Thread::sleep (100);
+    }
+    run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    run.errors = errorFile.getFile().loadFileAsString();
+    run.peakKilobytes = usage.ru_maxrss;
     return run;
 }
 
@@ -208,5 +275,222 @@ TEST_F (RenderTool, BadInputFailsWithOneLineAndNoOutputFile)
         EXPECT_NE (run.exitCode, 0);
         EXPECT_TRUE (run.output.contains ("sombrix2-render: ") && run.output.contains (c.message)) << run.output;
         EXPECT_FALSE (file ("out.wav").exists());
+    }
+}
+
+// Preset files come from anyone: crafted ones that would crash a trusting reader, or have it
+// reserve gigabytes, get the one-line error, within the memory an ordinary render takes.
+TEST_F (RenderTool, CraftedPresetsAreReadWithinBounds)
+{
+    const auto input = writeAudio ("in.wav", testsignals::noise (2, 4800), 48000.0);
+    const auto out = file ("out.wav");
+    const auto render = [&] (const juce::File& preset)
+    {
+        return runToolMeasuringMemory (
+            { "--preset", preset.getFullPathName(), input.getFullPathName(), out.getFullPathName() });
+    };
+
+    RodarororAudioProcessor author;
+    juce::MemoryBlock ordinary;
+    author.getStateInformation (ordinary);
+    ASSERT_TRUE (file ("ordinary.rcp").replaceWithData (ordinary.getData(), ordinary.getSize()));
+    const auto baseline = render (file ("ordinary.rcp"));
+    ASSERT_EQ (baseline.exitCode, 0) << baseline.errors;
+    out.deleteFile();
+
+    for (const auto& [name, blob] : hostileblobs::all())
+    {
+        SCOPED_TRACE (name);
+        const auto preset = file ("crafted.rcp");
+        ASSERT_TRUE (preset.replaceWithData (blob.getData(), blob.getSize()));
+
+        const auto run = render (preset);
+
+        const auto allowedKilobytes = baseline.peakKilobytes + 32 * 1024 + 16 * (long) blob.getSize() / 1024;
+        EXPECT_LE (run.peakKilobytes, allowedKilobytes);
+        if (run.exitCode == 0)
+        {
+            EXPECT_EQ (outputchecks::firstBadSample (read (out)), juce::String());
+        }
+        else
+        {
+            EXPECT_EQ (run.exitCode, 1);
+            EXPECT_TRUE (run.errors.startsWith ("sombrix2-render: not a valid preset")) << run.errors;
+            EXPECT_EQ (run.errors.trim().indexOfChar ('\n'), -1) << run.errors;
+            EXPECT_FALSE (out.exists());
+        }
+        out.deleteFile();
+    }
+}
+
+// A file cut short (an interrupted copy) is still rendered, its missing frames as silence, and
+// the tool says how much of it was really there.
+TEST_F (RenderTool, WarnsWhenTheInputIsShorterThanItsHeaderClaims)
+{
+    for (const auto* name : { "cut.wav", "cut.aiff" })
+    {
+        SCOPED_TRACE (name);
+        const auto input = writeAudio (name, testsignals::noise (2, 10000), 48000.0);
+        const auto fullSize = input.getSize();
+        constexpr int bytesPerFrame = 2 * 3; // stereo, 24-bit
+        ASSERT_EQ (truncate (input.getFullPathName().toRawUTF8(), fullSize - 4000 * bytesPerFrame), 0);
+
+        const auto run = runTool ({ input.getFullPathName(), file ("out.wav").getFullPathName() });
+
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_TRUE (run.output.contains ("warning: ") && run.output.contains ("holds 6000 of the 10000 frames"))
+            << run.output;
+        EXPECT_EQ (read (file ("out.wav")).getNumSamples(), 10000);
+    }
+
+    const auto whole = writeAudio ("whole.wav", testsignals::noise (2, 1000), 48000.0);
+    const auto run = runTool ({ whole.getFullPathName(), file ("out.wav").getFullPathName() });
+    EXPECT_FALSE (run.output.contains ("warning")) << run.output;
+}
+
+namespace
+{
+std::vector<response::Point> readCsv (const juce::File& csv)
+{
+    juce::StringArray lines;
+    lines.addLines (csv.loadFileAsString().trim());
+    EXPECT_EQ (lines[0], "frequency_hz,gain_db");
+    std::vector<response::Point> points;
+    for (int i = 1; i < lines.size(); ++i)
+        points.push_back ({ lines[i].upToFirstOccurrenceOf (",", false, false).getDoubleValue(),
+                            lines[i].fromFirstOccurrenceOf (",", false, false).getDoubleValue() });
+    return points;
+}
+
+// |H (e^jw)| of a designed biquad, in dB.
+double designedGainDb (const dsp::BiquadCoefficients& c, double frequency, double sampleRate)
+{
+    const auto z1 = std::polar (1.0, -juce::MathConstants<double>::twoPi * frequency / sampleRate);
+    const auto z2 = z1 * z1;
+    const auto h =
+        ((double) c.b0 + (double) c.b1 * z1 + (double) c.b2 * z2) / (1.0 + (double) c.a1 * z1 + (double) c.a2 * z2);
+    return juce::Decibels::gainToDecibels (std::abs (h));
+}
+} // namespace
+
+TEST_F (RenderTool, ResponseOfOneBandIsItsDesignedCurve)
+{
+    const auto csv = file ("mid.csv");
+    const auto run = runTool ({ "--set",
+                                "lswitcH power=off",
+                                "--set",
+                                "hswitcH power=off",
+                                "--set",
+                                "aswitcH power=off",
+                                "--set",
+                                "knob2=500",
+                                "--set",
+                                "knob10=1.2",
+                                "--set",
+                                "knob6=6",
+                                "--response",
+                                csv.getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const auto points = readCsv (csv);
+    ASSERT_GE (points.size(), 256u);
+    EXPECT_NEAR (points.front().frequency, 20.0, 1e-6);
+    EXPECT_NEAR (points.back().frequency, 20000.0, 1e-6);
+    const auto design = dsp::designPeak (500.0f, 1.2f, juce::Decibels::decibelsToGain (6.0f), 48000.0f);
+    for (const auto& point : points)
+        ASSERT_NEAR (point.gainDb, designedGainDb (design, point.frequency, 48000.0), 0.1) << point.frequency << " Hz";
+}
+
+TEST_F (RenderTool, ResponseShowsTheLowCutThreeDecibelsDownAtItsCorner)
+{
+    for (const auto* factor : { "off", "2x" })
+    {
+        SCOPED_TRACE (factor);
+        const auto csv = file ("cut.csv");
+        const auto run = runTool ({ "--set",
+                                    "lcutswitcH power=on",
+                                    "--set",
+                                    "knob12=60",
+                                    "--set",
+                                    juce::String ("os=") + factor,
+                                    "--rate",
+                                    "44100",
+                                    "--response",
+                                    csv.getFullPathName() });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+
+        const auto points = readCsv (csv);
+        EXPECT_LT (points.back().frequency, 0.5 * 44100.0);
+        const auto above =
+            std::find_if (points.begin(), points.end(), [] (const auto& p) { return p.frequency >= 60.0; });
+        ASSERT_NE (above, points.begin());
+        const auto below = std::prev (above);
+        const auto t = std::log (60.0 / below->frequency) / std::log (above->frequency / below->frequency);
+        EXPECT_NEAR (below->gainDb + t * (above->gainDb - below->gainDb), -3.01, 0.1);
+    }
+}
+
+TEST_F (RenderTool, ResponsePlotIsAPictureOfTheAskedSize)
+{
+    for (const auto& [size, width, height] :
+         { std::tuple{ juce::String(), 1000, 500 }, std::tuple{ juce::String ("640x320"), 640, 320 } })
+    {
+        const auto png = file ("curve.png");
+        juce::StringArray arguments{ "--set", "knob5=8", "--response", png.getFullPathName() };
+        if (size.isNotEmpty())
+            arguments.addArray ({ "--size", size });
+        const auto run = runTool (arguments);
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+
+        const auto image = juce::ImageFileFormat::loadFrom (png);
+        ASSERT_TRUE (image.isValid());
+        EXPECT_EQ (image.getWidth(), width);
+        EXPECT_EQ (image.getHeight(), height);
+    }
+}
+
+TEST_F (RenderTool, ResponseRefusesWhatItCannotDoAndLeavesNothingBehind)
+{
+    const auto stereo = writeAudio ("in.wav", testsignals::noise (2, 1000), 48000.0);
+    struct Case
+    {
+        const char* what;
+        juce::StringArray arguments;
+        const char* message;
+        juce::File target;
+    };
+    const Case cases[] = {
+        { "another extension",
+          { "--response", file ("curve.txt").getFullPathName() },
+          "a .csv or a .png",
+          file ("curve.txt") },
+        { "a folder that is not there",
+          { "--response", file ("absent/curve.csv").getFullPathName() },
+          "cannot write response",
+          file ("absent/curve.csv") },
+        { "with INPUT and OUTPUT",
+          { "--response",
+            file ("curve.csv").getFullPathName(),
+            stereo.getFullPathName(),
+            file ("out.wav").getFullPathName() },
+          "--response takes no INPUT or OUTPUT",
+          file ("curve.csv") },
+        { "a rate without it",
+          { "--rate", "44100", stereo.getFullPathName(), file ("out.wav").getFullPathName() },
+          "--rate goes with --response",
+          file ("out.wav") },
+        { "a bad size",
+          { "--size", "10x10", "--response", file ("curve.png").getFullPathName() },
+          "--size takes",
+          file ("curve.png") },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto run = runTool (c.arguments);
+        EXPECT_NE (run.exitCode, 0);
+        EXPECT_TRUE (run.output.contains ("sombrix2-render: ") && run.output.contains (c.message)) << run.output;
+        EXPECT_FALSE (c.target.exists());
+        EXPECT_TRUE (folder.findChildFiles (juce::File::findFiles, true, "*.tmp").isEmpty());
     }
 }

@@ -1,6 +1,7 @@
 // sombrix2-render: the Sombrix2 processor over audio files, for batch work and for checking
 // the sound without a host.
 #include "Render.h"
+#include "Response.h"
 
 #include <unistd.h>
 
@@ -79,6 +80,19 @@ int main (int argc, char* argv[])
         return 0;
     }
 
+    if (options.response != juce::File())
+    {
+        const auto points = response::measure (processor, options.responseRate);
+        const auto title =
+            options.preset != juce::File() ? options.preset.getFileNameWithoutExtension() : juce::String ("Sombrix2");
+        if (auto written =
+                response::write (points, options.response, options.responseWidth, options.responseHeight, title);
+            written.failed())
+            return failWith (written.getErrorMessage());
+        std::cout << "wrote " << options.response.getFullPathName() << std::endl;
+        return 0;
+    }
+
     render::Report report;
     juce::Result result = juce::Result::ok();
     {
@@ -87,6 +101,11 @@ int main (int argc, char* argv[])
     }
     if (result.failed())
         return failWith (result.getErrorMessage());
+
+    if (report.framesInFile < report.framesInHeader)
+        std::cerr << "sombrix2-render: warning: " << options.input.getFullPathName() << " holds " << report.framesInFile
+                  << " of the " << report.framesInHeader
+                  << " frames its header claims; the missing frames were rendered as silence" << std::endl;
 
     std::cout << "latency: " << report.latencySamples << " samples"
               << (options.compensateLatency ? " (compensated)" : "") << "\n"

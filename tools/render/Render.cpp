@@ -1,12 +1,11 @@
 #include "Render.h"
 
+#include "StateReader.h"
+
 namespace render
 {
 namespace
 {
-    // No real preset comes near this; a larger file is not one of ours.
-    constexpr juce::int64 largestPresetBytes = 4 * 1024 * 1024;
-
     juce::Result fail (const juce::String& message)
     {
         return juce::Result::fail (message);
@@ -46,22 +45,24 @@ namespace
         return juce::Result::ok();
     }
 
+    // A preset is a file a user may get from anyone: it is read through the same bounded reader
+    // as the plug-in's own restore, never the framework's, which trusts the counts in the data.
     juce::Result restorePreset (RodarororAudioProcessor& processor, const juce::File& preset)
     {
         if (!preset.existsAsFile())
             return fail ("preset not found: " + preset.getFullPathName());
-        if (preset.getSize() > largestPresetBytes)
+        if (preset.getSize() > ProcessorPresetManager::maxPresetFileBytes)
             return fail ("not a valid preset (too large): " + preset.getFullPathName());
 
-        juce::MemoryBlock blob;
-        if (!preset.loadFileAsData (blob))
+        const auto blob = state::readStateFile (preset, ProcessorPresetManager::maxPresetFileBytes);
+        if (!blob.has_value())
             return fail ("cannot read preset: " + preset.getFullPathName());
 
-        const auto tree = juce::ValueTree::readFromData (blob.getData(), blob.getSize());
+        const auto tree = state::readStateTree (blob->getData(), blob->getSize());
         if (!tree.isValid() || tree.getChildWithName ("PARAM") == juce::ValueTree())
             return fail ("not a valid preset: " + preset.getFullPathName());
 
-        processor.setStateInformation (blob.getData(), (int) blob.getSize());
+        processor.setStateInformation (blob->getData(), (int) blob->getSize());
         return juce::Result::ok();
     }
 
@@ -73,6 +74,23 @@ namespace
         if (dynamic_cast<juce::AudioParameterBool*> (&parameter) != nullptr)
             return "off|on";
         return juce::String (range.start) + ".." + juce::String (range.end) + " step " + juce::String (range.interval);
+    }
+
+    // The frames a file really holds: a file cut short has fewer than its header claims, and the
+    // reader makes up the rest as silence.
+    juce::int64
+    framesPresent (juce::AudioFormatManager& formats, const juce::AudioFormatReader& reader, const juce::File& file)
+    {
+        for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+        {
+            auto* format = formats.getKnownFormat (i);
+            if (format->getFormatName() != reader.getFormatName())
+                continue;
+            // Mapping is clipped to the file's real size.
+            if (std::unique_ptr<juce::MemoryMappedAudioFormatReader> mapped{ format->createMemoryMappedReader (file) })
+                return mapped->mapEntireFile() ? mapped->getMappedSection().getEnd() : 0;
+        }
+        return reader.lengthInSamples;
     }
 
     bool sameFile (const juce::File& a, const juce::File& b)
@@ -100,6 +118,7 @@ juce::String usage()
 {
     return "usage: sombrix2-render [options] INPUT OUTPUT\n"
            "       sombrix2-render [--preset FILE] [--set ID=VALUE ...] --list-params\n"
+           "       sombrix2-render [--preset FILE] [--set ID=VALUE ...] [--rate HZ] [--size WxH] --response OUT\n"
            "Runs the Sombrix2 equaliser over a WAV or AIFF file (mono or stereo) and writes a\n"
            "32-bit float WAV at the input's sample rate.\n"
            "  --set ID=VALUE          set a parameter to a plain value in its units, or to one of its\n"
@@ -107,12 +126,16 @@ juce::String usage()
            "  --preset FILE           restore a preset (.rcp state file) before the --set options\n"
            "  --block N               block size in samples (default 512)\n"
            "  --compensate-latency    line the output up with the input sample for sample\n"
-           "  --list-params           print every parameter and exit\n";
+           "  --list-params           print every parameter and exit\n"
+           "  --response OUT          write the settings' magnitude response, measured through the\n"
+           "                          processor, as a table (OUT.csv) or a plot (OUT.png)\n"
+           "  --rate HZ               sample rate of the response (default 48000)\n"
+           "  --size WxH              size of the plot (default 1000x500)\n";
 }
 
 juce::Result parseArguments (const juce::StringArray& arguments, Options& options)
 {
-    juce::StringArray files;
+    juce::StringArray files, responseOnly;
     for (int i = 0; i < arguments.size(); ++i)
     {
         const auto& argument = arguments[i];
@@ -140,6 +163,37 @@ juce::Result parseArguments (const juce::StringArray& arguments, Options& option
             if (options.blockSize < 1 || options.blockSize > 65536)
                 return fail ("--block takes a whole number from 1 to 65536");
         }
+        else if (argument == "--response")
+        {
+            const auto path = nextValue();
+            if (path.isEmpty())
+                return fail ("--response takes a file");
+            options.response = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+            if (!options.response.hasFileExtension ("csv;png"))
+                return fail ("--response writes a .csv or a .png file");
+        }
+        else if (argument == "--rate")
+        {
+            const auto text = nextValue();
+            options.responseRate = isNumber (text) ? text.getDoubleValue() : 0.0;
+            if (options.responseRate < 8000.0 || options.responseRate > 384000.0)
+                return fail ("--rate takes a sample rate from 8000 to 384000");
+            responseOnly.add (argument);
+        }
+        else if (argument == "--size")
+        {
+            const auto text = nextValue();
+            const auto width = text.upToFirstOccurrenceOf ("x", false, true);
+            const auto height = text.fromFirstOccurrenceOf ("x", false, true);
+            const auto isSize = [] (const juce::String& part)
+            { return part.isNotEmpty() && part.containsOnly ("0123456789") && part.length() <= 5; };
+            options.responseWidth = isSize (width) ? width.getIntValue() : 0;
+            options.responseHeight = isSize (height) ? height.getIntValue() : 0;
+            if (options.responseWidth < 200 || options.responseWidth > 8000 || options.responseHeight < 100 ||
+                options.responseHeight > 8000)
+                return fail ("--size takes WxH, from 200x100 to 8000x8000");
+            responseOnly.add (argument);
+        }
         else if (argument == "--compensate-latency")
             options.compensateLatency = true;
         else if (argument == "--list-params")
@@ -150,6 +204,10 @@ juce::Result parseArguments (const juce::StringArray& arguments, Options& option
             files.add (argument);
     }
 
+    if (options.response != juce::File())
+        return files.isEmpty() ? juce::Result::ok() : fail ("--response takes no INPUT or OUTPUT");
+    if (!responseOnly.isEmpty())
+        return fail (responseOnly[0] + " goes with --response");
     if (options.listParameters && files.isEmpty())
         return juce::Result::ok();
     if (files.size() != 2)
@@ -227,6 +285,8 @@ juce::Result renderFile (RodarororAudioProcessor& processor,
     }
 
     const auto totalSamples = reader->lengthInSamples;
+    report.framesInHeader = totalSamples;
+    report.framesInFile = juce::jmin (totalSamples, framesPresent (formats, *reader, options.input));
     juce::AudioBuffer<float> block (channels, options.blockSize);
     juce::MidiBuffer midi;
     juce::int64 position = 0;

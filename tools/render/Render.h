@@ -16,6 +16,10 @@ struct Options
     int blockSize = 512;
     bool listParameters = false;
     bool compensateLatency = false;
+
+    juce::File response; // with no INPUT and OUTPUT: where the response curve goes
+    double responseRate = 48000.0;
+    int responseWidth = 1000, responseHeight = 500;
 };
 
 struct Levels
@@ -31,6 +35,7 @@ struct Levels
 struct Report
 {
     int latencySamples = 0;
+    juce::int64 framesInHeader = 0, framesInFile = 0; // fewer in the file when it was cut short
     Levels in, out;
 };
 
