@@ -446,6 +446,19 @@ TEST_F (RenderTool, ResponsePlotIsAPictureOfTheAskedSize)
         ASSERT_TRUE (image.isValid());
         EXPECT_EQ (image.getWidth(), width);
         EXPECT_EQ (image.getHeight(), height);
+
+        // The warm curve runs across the plot: nearly every column of its middle has an amber pixel.
+        const auto isAmber = [] (juce::Colour c)
+        { return c.getRed() > 200 && c.getGreen() > 120 && c.getGreen() < 200 && c.getBlue() < 100; };
+        int columnsWithCurve = 0, columns = 0;
+        for (int x = width / 5; x < width * 4 / 5; ++x, ++columns)
+            for (int y = 0; y < height; ++y)
+                if (isAmber (image.getPixelAt (x, y)))
+                {
+                    ++columnsWithCurve;
+                    break;
+                }
+        EXPECT_GT (columnsWithCurve, columns * 9 / 10);
     }
 }
 

@@ -168,14 +168,9 @@ juce::Image plot (const std::vector<Point>& points, int width, int height, const
                 juce::Justification::centredLeft);
 
     juce::Path curve;
+    curve.startNewSubPath (xOf (points.front().frequency), yOf (points.front().gainDb));
     for (const auto& point : points)
-    {
-        const juce::Point<float> position (xOf (point.frequency), yOf (point.gainDb));
-        if (curve.isEmpty())
-            curve.startNewSubPath (position);
-        else
-            curve.lineTo (position);
-    }
+        curve.lineTo (xOf (point.frequency), yOf (point.gainDb));
     juce::Graphics::ScopedSaveState clipped (g);
     g.reduceClipRegion (area.toNearestInt());
     g.setColour (amber.withAlpha (0.25f));
