@@ -105,6 +105,20 @@ screenshots: deps
 	$(BUILD_DIR)/sombrix2-screenshots $(BUILD_DIR)/screenshots
 	cp $(BUILD_DIR)/screenshots/editor-0.75x.png $(BUILD_DIR)/screenshots/editor-characteristic.png docs/
 
+# The response curves of a few factory presets shown in the README, drawn by sombrix2-render from
+# the bank that a new preset folder (here in a throwaway home) receives.
+CURVE_PRESETS = "Warm Master" "Vocal Presence" "Kick Weight" "Mud Cut"
+.PHONY: curves
+curves: deps
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DSOMBRIX2_LOG_ASSERTIONS=ON
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target sombrix2-render
+	home=$$(mktemp -d) && trap 'rm -rf "$$home"' EXIT && \
+	HOME=$$home $(BUILD_DIR)/sombrix2-render --list-params > /dev/null && \
+	for name in $(CURVE_PRESETS); do \
+		HOME=$$home $(BUILD_DIR)/sombrix2-render --preset "$$home/Documents/Harrowdale/Presets/Sombrix2/$$name.rcp" \
+			--size 800x400 --response "docs/response-$$(echo "$$name" | tr 'A-Z ' 'a-z-').png" || exit 1; \
+	done
+
 # Benchmarks want an optimised build without assertion logging: they use the release tree.
 bench: deps
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DSOMBRIX2_BUILD_TESTS=OFF -DSOMBRIX2_BUILD_BENCHMARKS=ON
