@@ -414,13 +414,15 @@ TEST_F (RenderTool, ResponseShowsTheLowCutThreeDecibelsDownAtItsCorner)
                                     "--set",
                                     juce::String ("os=") + factor,
                                     "--rate",
-                                    "44100",
+                                    "32000",
                                     "--response",
                                     csv.getFullPathName() });
         ASSERT_EQ (run.exitCode, 0) << run.output;
 
         const auto points = readCsv (csv);
-        EXPECT_LT (points.back().frequency, 0.5 * 44100.0);
+        // Below Nyquist at a rate too low for 20 kHz.
+        EXPECT_LT (points.back().frequency, 16000.0);
+        EXPECT_GT (points.back().frequency, 15000.0);
         const auto above =
             std::find_if (points.begin(), points.end(), [] (const auto& p) { return p.frequency >= 60.0; });
         ASSERT_NE (above, points.begin());
