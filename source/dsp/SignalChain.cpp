@@ -37,13 +37,6 @@ namespace
         float* right;
     };
 
-    // A sample from upstream that is no number at all (a faulty plug-in before us, a damaged file)
-    // would stay in every filter's history for good; it is taken as silence instead.
-    float finiteOrSilence (float sample) noexcept
-    {
-        return std::isfinite (sample) ? sample : 0.0f;
-    }
-
     // Tested on the bit patterns, which the compiler vectorises, since this runs over every block.
     bool allFinite (const float* samples, size_t numSamples) noexcept
     {
@@ -64,6 +57,17 @@ namespace
             if (!allFinite (block.getChannelPointer (channel), block.getNumSamples()))
                 return false;
         return true;
+    }
+
+    void replaceNonFiniteBySilence (juce::dsp::AudioBlock<float>& block) noexcept
+    {
+        for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
+        {
+            auto* samples = block.getChannelPointer (channel);
+            for (size_t i = 0; i < block.getNumSamples(); ++i)
+                if (!std::isfinite (samples[i]))
+                    samples[i] = 0.0f;
+        }
     }
 } // namespace
 
@@ -169,14 +173,16 @@ void SignalChain::process (juce::AudioBuffer<float>& buffer, const ChainSettings
 
 void SignalChain::processSlice (juce::dsp::AudioBlock<float> block, const ChainSettings& settings) noexcept
 {
+    // A sample from upstream that is no number at all (a faulty plug-in before us, a damaged file)
+    // would stay in every filter's history for good; it is taken as silence instead.
+    if (!allFinite (block))
+        replaceNonFiniteBySilence (block);
+
     for (size_t i = 0; i < block.getNumSamples(); ++i)
     {
         const auto gain = inputGain.getNextValue();
         for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
-        {
-            auto& sample = block.getChannelPointer (channel)[i];
-            sample = finiteOrSilence (sample) * gain;
-        }
+            block.getChannelPointer (channel)[i] *= gain;
     }
 
     auto& oversampler = *oversamplers[static_cast<size_t> (activeIndex)];
