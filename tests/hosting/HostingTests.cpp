@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+namespace juce
+{
+// JUCE's own message pump on Linux; plug-in hosts without modal loops turn it themselves.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace
 {
 struct Format
@@ -182,6 +188,43 @@ TEST_P (Hosted, AcceptsMonoAndStereoAndRefusesMixedLayouts)
         EXPECT_TRUE (plugin->checkBusesLayoutSupported (layout (Set::mono(), Set::mono())));
     EXPECT_FALSE (plugin->checkBusesLayoutSupported (layout (Set::mono(), Set::stereo())));
     EXPECT_FALSE (plugin->checkBusesLayoutSupported (layout (Set::stereo(), Set::mono())));
+}
+
+// The host's own bypass (the switch a VST3 host puts on every plug-in) keeps the signal as late
+// as the latency the host compensates.
+TEST (HostedVST3, TheHostsBypassDelaysByTheReportedLatency)
+{
+    juce::AudioPluginFormatManager manager;
+    manager.addDefaultFormats();
+    auto plugin = load (formats[0], manager);
+    ASSERT_NE (plugin, nullptr);
+    auto* bypass = plugin->getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+
+    for (auto* parameter : plugin->getParameters())
+        if (parameter->getName (64) == "OverSampling")
+            parameter->setValueNotifyingHost (1.0f); // 8x
+    plugin->prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    buffer.clear();
+    plugin->processBlock (buffer, midi);                  // the change of factor arrives with a block
+    while (juce::dispatchNextMessageOnSystemQueue (true)) // and its latency with a message
+    {
+    }
+    ASSERT_EQ (plugin->getLatencySamples(), 4);
+
+    bypass->setValueNotifyingHost (1.0f);
+    buffer.clear();
+    buffer.setSample (0, 100, 0.5f);
+    buffer.setSample (1, 200, 0.25f);
+    plugin->processBlock (buffer, midi);
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        EXPECT_EQ (buffer.getSample (0, i), i == 104 ? 0.5f : 0.0f) << i;
+        EXPECT_EQ (buffer.getSample (1, i), i == 204 ? 0.25f : 0.0f) << i;
+    }
+    plugin->releaseResources();
 }
 
 TEST_P (Hosted, ProcessesBlocksIntoFiniteAudio)
