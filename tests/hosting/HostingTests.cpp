@@ -207,10 +207,16 @@ TEST (HostedVST3, TheHostsBypassDelaysByTheReportedLatency)
     plugin->prepareToPlay (48000.0, 256);
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer midi;
-    buffer.clear();
-    plugin->processBlock (buffer, midi);                  // the change of factor arrives with a block
-    while (juce::dispatchNextMessageOnSystemQueue (true)) // and its latency with a message
+    // The change of factor reaches the plug-in with a block, and its latency comes back to the
+    // host with a message the wrapper posts.
+    for (int attempt = 0; attempt < 500 && plugin->getLatencySamples() != 4; ++attempt)
     {
+        buffer.clear();
+        plugin->processBlock (buffer, midi);
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+        juce::Thread::sleep (10);
     }
     ASSERT_EQ (plugin->getLatencySamples(), 4);
 
