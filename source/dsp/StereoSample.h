@@ -28,6 +28,33 @@ inline StereoSample select (LaneMask mask, StereoSample ifTrue, StereoSample ifF
     return (StereoSample) (((LaneMask) ifTrue & mask) | ((LaneMask) ifFalse & ~mask));
 }
 
+// Interleaved left/right frames as one 64-bit unit: a 16-byte load over a pair of 4-byte
+// stores, or a pair of 4-byte loads, would stall store forwarding or cost a shuffle.
+using FramePair = double __attribute__ ((vector_size (16)));
+
+// One left/right frame in lanes 0-1, the upper lanes zero.
+inline StereoSample loadFrame (const float* frame) noexcept
+{
+    double bits;
+    std::memcpy (&bits, frame, sizeof (bits));
+    return (StereoSample) FramePair{ bits, 0.0 };
+}
+
+// One left/right frame in lanes 0-1 and again in lanes 2-3.
+inline StereoSample loadFrameTwice (const float* frame) noexcept
+{
+    double bits;
+    std::memcpy (&bits, frame, sizeof (bits));
+    return (StereoSample) FramePair{ bits, bits };
+}
+
+// Lanes 0-1 as one left/right frame.
+inline void storeFrame (float* frame, StereoSample x) noexcept
+{
+    const double bits = ((FramePair) x)[0];
+    std::memcpy (frame, &bits, sizeof (bits));
+}
+
 // Runs `function` over `count` samples of one or more channels, four consecutive samples per
 // call: output[i] = function (input[i]...) lane by lane. The last call takes the remainder padded
 // with zeros, and only the remainder is stored. The output may be one of the inputs.
