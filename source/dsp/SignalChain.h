@@ -2,13 +2,14 @@
 
 #include "ChainSettings.h"
 #include "Drive.h"
+#include "PolyphaseOversampler.h"
 #include "StereoBiquad.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
-#include <memory>
 #include <optional>
+#include <vector>
 
 namespace dsp
 {
@@ -16,7 +17,8 @@ namespace dsp
 // peaking bands, air shelf, dry/wet mix and output gain, down-sampling.
 //
 // All four oversampling factors are built in prepare(), so that switching between them while
-// playing allocates nothing on the audio thread.
+// playing allocates nothing on the audio thread. Mono or stereo: a buffer's further channels are
+// left alone.
 class SignalChain
 {
 public:
@@ -49,7 +51,7 @@ private:
     void designFilters (const ChainSettings& settings) noexcept;
     void resetGains() noexcept;
     void processSlice (juce::dsp::AudioBlock<float> block, const ChainSettings& settings) noexcept;
-    void processOversampled (juce::dsp::AudioBlock<float> wet, const ChainSettings& settings) noexcept;
+    void processOversampled (float* wet, size_t numFrames, const ChainSettings& settings) noexcept;
 
     // The five filters in stage order. processOversampled() runs on a local copy of the states,
     // so that they stay in registers while samples are written through float pointers, which
@@ -123,14 +125,15 @@ private:
 
     // One up/down-sampler per factor. The dry path needs no second one: fed the same input from
     // the same fresh state, it would produce exactly the samples the wet path starts from.
-    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, numOversamplingChoices> oversamplers;
+    std::array<PolyphaseOversampler, numOversamplingChoices> oversamplers;
     int activeIndex = -1;
     double hostSampleRate = 0.0;
     int maxBlockSize = 0;
     int numPreparedChannels = 0;
 
-    // The equalised (and driven) signal of one slice at the highest oversampled rate.
-    juce::AudioBuffer<float> shapedBuffer;
+    // The equalised (and driven) signal of one slice at the highest oversampled rate, in
+    // interleaved left/right frames like the oversampler's.
+    std::vector<float> shapedFrames;
 
     // Like the mixer's ramps, at the host rate.
     juce::SmoothedValue<float> inputGain;
