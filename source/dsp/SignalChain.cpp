@@ -127,7 +127,6 @@ void SignalChain::processOversampled (float* wet, size_t numFrames, const ChainS
     const auto numSamples = 2 * numFrames;
     auto* shaped = shapedFrames.data();
 
-    auto states = equaliser.states;
     auto mix = mixer;
     const auto steady = mix.steadyShares();
     const auto mixSample = [&mix, &steady] (StereoSample equalisedSample, StereoSample drySample)
@@ -135,8 +134,11 @@ void SignalChain::processOversampled (float* wet, size_t numFrames, const ChainS
 
     if (settings.driveOn && settings.drivePostEq)
     {
-        for (size_t i = 0; i < numFrames; ++i)
-            storeFrame (shaped + 2 * i, equaliser.process (loadFrame (wet + 2 * i), states, settings));
+        equaliser.process (
+            numFrames,
+            settings,
+            [wet] (size_t i) { return loadFrame (wet + 2 * i); },
+            [shaped] (size_t i, StereoSample y) { storeFrame (shaped + 2 * i, y); });
         // After the EQ only gains follow, so the fast curve's differences reach the output
         // unmagnified. Steady gains make the mix a per-sample map that rides along with the
         // drive, four samples at a time.
@@ -167,12 +169,13 @@ void SignalChain::processOversampled (float* wet, size_t numFrames, const ChainS
             drive.process<DriveCurve::Precision::exact> (wet, shaped, numSamples);
         }
         const auto* equaliserInput = settings.driveOn ? shaped : wet;
-        for (size_t i = 0; i < numFrames; ++i)
-            storeFrame (wet + 2 * i,
-                        mixSample (equaliser.process (loadFrame (equaliserInput + 2 * i), states, settings),
-                                   loadFrame (wet + 2 * i)));
+        equaliser.process (
+            numFrames,
+            settings,
+            [equaliserInput] (size_t i) { return loadFrame (equaliserInput + 2 * i); },
+            [wet, &mixSample] (size_t i, StereoSample y)
+            { storeFrame (wet + 2 * i, mixSample (y, loadFrame (wet + 2 * i))); });
     }
-    equaliser.states = states;
     mixer = mix;
 }
 } // namespace dsp
