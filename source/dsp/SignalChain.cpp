@@ -106,11 +106,19 @@ void SignalChain::process (juce::AudioBuffer<float>& buffer, const ChainSettings
 
 void SignalChain::processSlice (juce::dsp::AudioBlock<float> block, const ChainSettings& settings) noexcept
 {
-    for (size_t i = 0; i < block.getNumSamples(); ++i)
+    if (inputGain.isSmoothing())
     {
-        const auto gain = inputGain.getNextValue();
-        for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
-            block.getChannelPointer (channel)[i] *= gain;
+        for (size_t i = 0; i < block.getNumSamples(); ++i)
+        {
+            const auto gain = inputGain.getNextValue();
+            for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
+                block.getChannelPointer (channel)[i] *= gain;
+        }
+    }
+    else
+    {
+        // Without a ramp every sample gets the target: one vector multiply per channel.
+        block.multiplyBy (inputGain.getTargetValue());
     }
 
     auto& oversampler = oversamplers[static_cast<size_t> (activeIndex)];
