@@ -1,6 +1,8 @@
 #include "PolyphaseOversampler.h"
 
 #include <cstring>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
 namespace dsp
@@ -8,17 +10,6 @@ namespace dsp
 namespace
 {
     using FilterDesign = juce::dsp::FilterDesign<float>;
-
-    // Runs `function` with the allpass count as a compile-time constant, so that each cascade
-    // length gets a loop whose states the compiler can keep in registers.
-    template <typename Function, int... counts>
-    void withCount (int count, Function& function, std::integer_sequence<int, counts...>) noexcept
-    {
-        const bool known =
-            ((count == counts + 1 && (function (std::integral_constant<int, counts + 1>{}), true)) || ...);
-        jassert (known);
-        juce::ignoreUnused (known);
-    }
 
     // One first-order allpass section of the framework's half-band filters, in its order of
     // operations: y = a x + s, then s = x - a y.
@@ -29,78 +20,162 @@ namespace
         return y;
     }
 
-    // Runs a sample through one direction's cascade, pair by pair; the delayed lanes of an odd
-    // cascade's last pair pass their input through untouched.
+    // One direction of one stage as the block loop holds it: runs a frame pair through the
+    // allpasses, pair by pair; the delayed lanes of an odd cascade's last pair pass their input
+    // through untouched.
     template <int numAllpasses> struct Cascade
     {
         static constexpr size_t numPairs = (numAllpasses + 1) / 2;
         static constexpr bool lastPairDirectOnly = numAllpasses % 2 != 0;
+
+        void load (const StereoSample* liveAlphas, const StereoSample* liveStates) noexcept
+        {
+            std::copy (liveAlphas, liveAlphas + numPairs, alphas.begin());
+            std::copy (liveStates, liveStates + numPairs, states.begin());
+        }
 
         StereoSample process (StereoSample x) noexcept
         {
             for (size_t pair = 0; pair < numPairs; ++pair)
             {
                 const auto y = allpass (x, alphas[pair], states[pair]);
-                x = (lastPairDirectOnly && pair == numPairs - 1) ? select (directLanes(), y, x) : y;
+                // One shuffle keeps the direct lanes of y and the delayed lanes of x.
+                x = (lastPairDirectOnly && pair == numPairs - 1) ? __builtin_shufflevector (y, x, 0, 1, 6, 7) : y;
             }
             return x;
         }
 
-        static LaneMask directLanes() noexcept { return LaneMask{ -1, -1, 0, 0 }; }
-
         std::array<StereoSample, numPairs> alphas, states;
     };
 
-    template <int numAllpasses>
-    Cascade<numAllpasses> loadCascade (const StereoSample* alphas, const StereoSample* states) noexcept
+    // The stages of one factor, host rate first, with the cascades' lengths fixed at compile time
+    // so that their states can live in registers.
+    template <int... lengths> struct CascadeChain
     {
-        Cascade<numAllpasses> cascade;
-        std::copy (alphas, alphas + cascade.numPairs, cascade.alphas.begin());
-        std::copy (states, states + cascade.numPairs, cascade.states.begin());
-        return cascade;
-    }
+        static constexpr size_t numStages = sizeof...(lengths);
 
-    // Each input frame feeds both branches; the direct branch gives the even output frame and
-    // the delayed branch the odd one, so the four lanes are two consecutive output frames.
-    template <int numAllpasses>
-    void upsample (const StereoSample* alphas,
-                   StereoSample* liveStates,
+        CascadeChain (const StereoSample* const* alphas, StereoSample* const* states) noexcept
+        {
+            forEachStage ([&] (auto& cascade, size_t stage) { cascade.load (alphas[stage], states[stage]); });
+        }
+
+        void storeStates (StereoSample* const* states) noexcept
+        {
+            forEachStage ([&] (auto& cascade, size_t stage)
+                          { std::copy (cascade.states.begin(), cascade.states.end(), states[stage]); });
+        }
+
+        template <typename Function> void forEachStage (Function&& function) noexcept
+        {
+            forEachStage (function, std::make_index_sequence<numStages>{});
+        }
+
+        template <typename Function, size_t... stages>
+        void forEachStage (Function& function, std::index_sequence<stages...>) noexcept
+        {
+            (function (std::get<stages> (cascades), stages), ...);
+        }
+
+        std::tuple<Cascade<lengths>...> cascades;
+    };
+
+    // Each frame feeds both branches of a stage; the direct branch gives the even output frame
+    // and the delayed branch the odd one, so the four lanes are two consecutive output frames,
+    // each of which goes on through the next stage in turn.
+    template <int... lengths> struct UpsamplingChain : CascadeChain<lengths...>
+    {
+        using CascadeChain<lengths...>::CascadeChain;
+        static constexpr auto lastStage = sizeof...(lengths) - 1;
+
+        // Up-samples one frame, given in both halves, from `stage` on; returns the end of the output.
+        template <size_t stage = 0> float* process (StereoSample frameTwice, float* output) noexcept
+        {
+            const auto pair = std::get<stage> (this->cascades).process (frameTwice);
+            if constexpr (stage == lastStage)
+            {
+                std::memcpy (output, &pair, sizeof (pair));
+                return output + 4;
+            }
+            else
+            {
+                output = process<stage + 1> (__builtin_shufflevector (pair, pair, 0, 1, 0, 1), output);
+                return process<stage + 1> (__builtin_shufflevector (pair, pair, 2, 3, 2, 3), output);
+            }
+        }
+    };
+
+    // Each pair of frames goes even to a stage's direct branch and odd to its delayed one; an
+    // output frame is the mean of the direct branch's output and the delayed branch's previous
+    // one, and the pairs a stage takes are the next stage's output frames two by two.
+    template <int... lengths> struct DownsamplingChain : CascadeChain<lengths...>
+    {
+        static constexpr auto lastStage = sizeof...(lengths) - 1;
+
+        DownsamplingChain (const StereoSample* const* alphas,
+                           StereoSample* const* states,
+                           const StereoSample* const* liveDelays) noexcept
+            : CascadeChain<lengths...> (alphas, states)
+        {
+            for (size_t stage = 0; stage <= lastStage; ++stage)
+                delays[stage] = *liveDelays[stage];
+        }
+
+        void storeStates (StereoSample* const* states, StereoSample* const* liveDelays) noexcept
+        {
+            CascadeChain<lengths...>::storeStates (states);
+            for (size_t stage = 0; stage <= lastStage; ++stage)
+                *liveDelays[stage] = delays[stage];
+        }
+
+        // Down-samples into one frame of `stage`'s lower rate from the input onwards; advances it.
+        template <size_t stage = 0> StereoSample process (const float*& input) noexcept
+        {
+            StereoSample pair;
+            if constexpr (stage == lastStage)
+            {
+                std::memcpy (&pair, input, sizeof (pair));
+                input += 4;
+            }
+            else
+            {
+                const auto even = process<stage + 1> (input);
+                const auto odd = process<stage + 1> (input);
+                pair = __builtin_shufflevector (even, odd, 0, 1, 4, 5);
+            }
+            const auto y = std::get<stage> (this->cascades).process (pair);
+            const auto frame = (delays[stage] + y) * splat (0.5f);
+            delays[stage] = __builtin_shufflevector (y, y, 2, 3, 2, 3);
+            return frame;
+        }
+
+        std::array<StereoSample, sizeof...(lengths)> delays;
+    };
+
+    template <typename Chain>
+    void upsample (const StereoSample* const* alphas,
+                   StereoSample* const* states,
                    const float* input,
                    float* output,
                    size_t numInputFrames) noexcept
     {
-        auto cascade = loadCascade<numAllpasses> (alphas, liveStates);
+        Chain chain (alphas, states);
         for (size_t i = 0; i < numInputFrames; ++i)
-        {
-            const auto pair = cascade.process (loadFrameTwice (input + 2 * i));
-            std::memcpy (output + 4 * i, &pair, sizeof (pair));
-        }
-        std::copy (cascade.states.begin(), cascade.states.end(), liveStates);
+            output = chain.process (loadFrameTwice (input + 2 * i), output);
+        chain.storeStates (states);
     }
 
-    // Each pair of input frames goes even to the direct branch and odd to the delayed one; an
-    // output frame is the mean of the direct branch's output and the delayed branch's previous one.
-    template <int numAllpasses>
-    void downsample (const StereoSample* alphas,
-                     StereoSample* liveStates,
-                     StereoSample& liveDelay,
+    template <typename Chain>
+    void downsample (const StereoSample* const* alphas,
+                     StereoSample* const* states,
+                     StereoSample* const* delays,
                      const float* input,
                      float* output,
                      size_t numOutputFrames) noexcept
     {
-        auto cascade = loadCascade<numAllpasses> (alphas, liveStates);
-        auto delay = liveDelay;
+        Chain chain (alphas, states, delays);
         for (size_t i = 0; i < numOutputFrames; ++i)
-        {
-            StereoSample pair;
-            std::memcpy (&pair, input + 4 * i, sizeof (pair));
-            const auto y = cascade.process (pair);
-            const auto frame = (delay + y) * splat (0.5f);
-            storeFrame (output + 2 * i, frame);
-            delay = __builtin_shufflevector (y, y, 2, 3, 2, 3);
-        }
-        std::copy (cascade.states.begin(), cascade.states.end(), liveStates);
-        liveDelay = delay;
+            storeFrame (output + 2 * i, chain.process (input));
+        chain.storeStates (states, delays);
     }
 } // namespace
 
@@ -159,14 +234,16 @@ void PolyphaseOversampler::prepare (int factorExponent, int numChannels, size_t 
             FilterDesign::designIIRLowpassHalfBandPolyphaseAllpassMethod (widthUp, -90.0f + 10.0f * (float) n));
         stage.down.assign (
             FilterDesign::designIIRLowpassHalfBandPolyphaseAllpassMethod (widthDown, -75.0f + 10.0f * (float) n));
+        jassert (stage.up.numAllpasses == upsamplingLengths[(size_t) n]);
+        jassert (stage.down.numAllpasses == downsamplingLengths[(size_t) n]);
     }
 
     latency = juce::dsp::Oversampling<float> (
                   1, (size_t) numStages, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false)
                   .getLatencyInSamples();
 
-    for (size_t rate = 0; rate < frames.size(); ++rate)
-        frames[rate].assign (rate <= (size_t) numStages ? (2 * maximumHostSamples) << rate : 0, 0.0f);
+    hostFrames.assign (2 * maximumHostSamples, 0.0f);
+    oversampledFrames.assign ((2 * maximumHostSamples) << numStages, 0.0f);
 
     reset();
 }
@@ -184,57 +261,78 @@ void PolyphaseOversampler::reset() noexcept
 float* PolyphaseOversampler::processSamplesUp (const juce::dsp::AudioBlock<const float>& input) noexcept
 {
     const auto numSamples = input.getNumSamples();
-    jassert (2 * numSamples <= frames[0].size());
+    jassert (2 * numSamples <= hostFrames.size());
 
     const auto* left = input.getChannelPointer (0);
     const auto* right = input.getNumChannels() >= 2 && numPreparedChannels >= 2 ? input.getChannelPointer (1) : nullptr;
-    auto* hostFrames = frames[0].data();
     for (size_t i = 0; i < numSamples; ++i)
     {
         hostFrames[2 * i] = left[i];
         hostFrames[2 * i + 1] = right != nullptr ? right[i] : 0.0f;
     }
+    if (numStages == 0)
+        return hostFrames.data();
 
-    auto numFrames = numSamples;
+    std::array<const StereoSample*, maxFactorExponent> alphas{};
+    std::array<StereoSample*, maxFactorExponent> states{};
     for (size_t n = 0; n < (size_t) numStages; ++n)
     {
-        auto& cascade = stages[n].up;
-        auto run = [&] (auto count)
-        {
-            upsample<decltype (count)::value> (
-                cascade.alphas.data(), cascade.states.data(), frames[n].data(), frames[n + 1].data(), numFrames);
-        };
-        withCount (cascade.numAllpasses, run, std::make_integer_sequence<int, 2 * maxAllpassPairs>{});
-        cascade.snapStatesToZero();
-        numFrames *= 2;
+        alphas[n] = stages[n].up.alphas.data();
+        states[n] = stages[n].up.states.data();
     }
-    return frames[(size_t) numStages].data();
+    constexpr auto& lengths = upsamplingLengths;
+    // The chain type comes in as a null pointer to it.
+    const auto run = [&] (auto* chain)
+    {
+        upsample<std::remove_pointer_t<decltype (chain)>> (
+            alphas.data(), states.data(), hostFrames.data(), oversampledFrames.data(), numSamples);
+    };
+    if (numStages == 1)
+        run (static_cast<UpsamplingChain<lengths[0]>*> (nullptr));
+    else if (numStages == 2)
+        run (static_cast<UpsamplingChain<lengths[0], lengths[1]>*> (nullptr));
+    else
+        run (static_cast<UpsamplingChain<lengths[0], lengths[1], lengths[2]>*> (nullptr));
+
+    for (size_t n = 0; n < (size_t) numStages; ++n)
+        stages[n].up.snapStatesToZero();
+    return oversampledFrames.data();
 }
 
 void PolyphaseOversampler::processSamplesDown (const juce::dsp::AudioBlock<float>& output) noexcept
 {
     const auto numSamples = output.getNumSamples();
-    jassert (2 * numSamples <= frames[0].size());
+    jassert (2 * numSamples <= hostFrames.size());
 
-    for (auto n = (size_t) numStages; n-- > 0;)
+    if (numStages > 0)
     {
-        auto& stage = stages[n];
-        auto run = [&] (auto count)
+        std::array<const StereoSample*, maxFactorExponent> alphas{};
+        std::array<StereoSample*, maxFactorExponent> states{}, delays{};
+        for (size_t n = 0; n < (size_t) numStages; ++n)
         {
-            downsample<decltype (count)::value> (stage.down.alphas.data(),
-                                                 stage.down.states.data(),
-                                                 stage.downDelay,
-                                                 frames[n + 1].data(),
-                                                 frames[n].data(),
-                                                 numSamples << n);
+            alphas[n] = stages[n].down.alphas.data();
+            states[n] = stages[n].down.states.data();
+            delays[n] = &stages[n].downDelay;
+        }
+        constexpr auto& lengths = downsamplingLengths;
+        const auto run = [&] (auto* chain)
+        {
+            downsample<std::remove_pointer_t<decltype (chain)>> (
+                alphas.data(), states.data(), delays.data(), oversampledFrames.data(), hostFrames.data(), numSamples);
         };
-        withCount (stage.down.numAllpasses, run, std::make_integer_sequence<int, 2 * maxAllpassPairs>{});
-        stage.down.snapStatesToZero();
+        if (numStages == 1)
+            run (static_cast<DownsamplingChain<lengths[0]>*> (nullptr));
+        else if (numStages == 2)
+            run (static_cast<DownsamplingChain<lengths[0], lengths[1]>*> (nullptr));
+        else
+            run (static_cast<DownsamplingChain<lengths[0], lengths[1], lengths[2]>*> (nullptr));
+
+        for (size_t n = 0; n < (size_t) numStages; ++n)
+            stages[n].down.snapStatesToZero();
     }
 
     auto* left = output.getChannelPointer (0);
     auto* right = output.getNumChannels() >= 2 && numPreparedChannels >= 2 ? output.getChannelPointer (1) : nullptr;
-    const auto* hostFrames = frames[0].data();
     for (size_t i = 0; i < numSamples; ++i)
     {
         left[i] = hostFrames[2 * i];

@@ -13,7 +13,8 @@ namespace dsp
 // (juce::dsp::Oversampling at maximum quality with fractional latency), bit for bit: the same
 // coefficients from the same design, and per channel the same float operations in the same order.
 // What differs is the arrangement: the left and right channels of a stage's direct branch and of
-// its delayed branch share one register, allpass by allpass, and the filter states stay in
+// its delayed branch share one register, allpass by allpass; the stages run frame by frame
+// together, so that one stage's recursion need not wait for another's, and their states stay in
 // registers for a whole block instead of going through memory on every sample.
 //
 // Mono or stereo. A stereo oversampler given a mono block runs its right channel on silence.
@@ -45,9 +46,13 @@ public:
     // long as that one was.
     void processSamplesDown (const juce::dsp::AudioBlock<float>& output) noexcept;
 
+    // The number of allpasses per stage, up and down, that the framework's maximum-quality design
+    // gives; the kernels are built for these lengths, and prepare() checks the design against them.
+    static constexpr std::array<int, maxFactorExponent> upsamplingLengths{ 7, 5, 4 };
+    static constexpr std::array<int, maxFactorExponent> downsamplingLengths{ 6, 4, 3 };
+
 private:
-    // Enough for the longest cascade the maximum-quality design gives (seven allpasses).
-    static constexpr int maxAllpassPairs = 5;
+    static constexpr int maxAllpassPairs = 4;
 
     // One direction of one 2x stage. Pair p holds the direct branch's p-th allpass in lanes 0-1
     // (left, right) and the delayed branch's p-th in lanes 2-3. The direct branch has one more
@@ -74,7 +79,7 @@ private:
     int numPreparedChannels = 0;
     float latency = 0.0f;
 
-    // Interleaved left/right frames at each rate, the host rate first.
-    std::array<std::vector<float>, maxFactorExponent + 1> frames;
+    // Interleaved left/right frames at the host rate and at the oversampled rate.
+    std::vector<float> hostFrames, oversampledFrames;
 };
 } // namespace dsp
