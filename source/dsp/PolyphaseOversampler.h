@@ -46,12 +46,12 @@ public:
     // long as that one was.
     void processSamplesDown (const juce::dsp::AudioBlock<float>& output) noexcept;
 
+private:
     // The number of allpasses per stage, up and down, that the framework's maximum-quality design
     // gives; the kernels are built for these lengths, and prepare() checks the design against them.
     static constexpr std::array<int, maxFactorExponent> upsamplingLengths{ 7, 5, 4 };
     static constexpr std::array<int, maxFactorExponent> downsamplingLengths{ 6, 4, 3 };
 
-private:
     static constexpr int maxAllpassPairs = 4;
 
     // One direction of one 2x stage. Pair p holds the direct branch's p-th allpass in lanes 0-1
