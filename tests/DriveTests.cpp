@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -51,6 +54,43 @@ TEST (Drive, TakesTheScalarCurvesStepsBitForBit)
             for (auto x = -40.0f; x <= 40.0f; x += 0.0013f)
                 ASSERT_EQ (curve (x), referenceDrive (x, typeB, amount))
                     << "x " << x << (typeB ? " type B" : " type A");
+        }
+}
+
+TEST (Drive, TheEightLanePathTakesTheFourLanePathsStepsBitForBit)
+{
+    if (!dsp::DriveCurve::hasAvx2())
+        GTEST_SKIP() << "this processor has no AVX2, so the eight-lane path never runs";
+
+    // Every 997th bit pattern covers both signs, every exponent, infinities and NaNs; a few
+    // specials more, and a length that leaves the four-lane path a remainder.
+    std::vector<float> input;
+    for (std::uint64_t bits = 0; bits <= 0xffffffffu; bits += 997)
+    {
+        const auto pattern = static_cast<std::uint32_t> (bits);
+        float x;
+        std::memcpy (&x, &pattern, sizeof (x));
+        input.push_back (x);
+    }
+    for (const auto special : { 0.0f,
+                                -0.0f,
+                                1.0f,
+                                -1.0f,
+                                std::numeric_limits<float>::denorm_min(),
+                                std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity() })
+        input.push_back (special);
+    input.resize (input.size() / 8 * 8 + 5);
+
+    std::vector<float> four (input.size()), eight (input.size());
+    for (const auto typeB : { false, true })
+        for (const auto amount : { 1.0f, 1.37f, 2.0f, 3.9f })
+        {
+            const auto curve = typeB ? dsp::DriveCurve::typeB (amount) : dsp::DriveCurve::typeA (amount);
+            curve.processFourAtATime<dsp::DriveCurve::Precision::exact> (input.data(), four.data(), input.size());
+            curve.processExactEightAtATime (input.data(), eight.data(), input.size());
+            EXPECT_EQ (std::memcmp (four.data(), eight.data(), four.size() * sizeof (float)), 0)
+                << (typeB ? "type B, amount " : "type A, amount ") << amount;
         }
 }
 

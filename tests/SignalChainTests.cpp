@@ -105,6 +105,30 @@ TEST (SignalChain, MatchesThePlainStageByStageChainBitForBit)
         }
 }
 
+TEST (SignalChain, MatchesThePlainChainBitForBitOnceTheRampsHaveSettled)
+{
+    // Settings that hold still: after the first 20 ms every gain is steady, which the engine
+    // takes once per slice instead of sample by sample.
+    for (const auto& mode : modes())
+        for (const auto channels : { 1, 2 })
+        {
+            SCOPED_TRACE (juce::String (mode.name) + ", os " + juce::String (mode.settings.oversamplingIndex) + ", " +
+                          juce::String (channels) + " channel(s)");
+            const auto input = testsignals::noise (channels, 4096);
+            dsp::SignalChain engine;
+            ReferenceChain reference;
+            engine.prepare (48000.0, 512, channels, mode.settings.oversamplingIndex);
+            reference.prepare (48000.0, 512, channels, mode.settings.oversamplingIndex);
+            const auto settingsAt = [&mode] (int) { return mode.settings; };
+            const auto ours = run (engine, input, 512, settingsAt);
+            const auto plain = run (reference, input, 512, settingsAt);
+            if (!mode.settings.driveOn || !mode.settings.drivePostEq)
+                EXPECT_TRUE (testsignals::identical (ours, plain));
+            else
+                EXPECT_LT (testsignals::largestDifference (ours, plain), 1e-6f); // the faster arctangent
+        }
+}
+
 TEST (SignalChain, FollowsAnOversamplingChangeLikeAFreshPreparation)
 {
     const auto input = testsignals::noise (2, 8192);

@@ -6,7 +6,20 @@
 
 namespace dsp
 {
-// Arctangent of four lanes at once, taking exactly the single-precision steps of the classic
+// One of four constants per lane by the arctangent's interval; nested masks pick by toggling
+// bits, and below 7/16 every entry is masked off.
+template <typename Samples, typename Mask>
+__attribute__ ((always_inline)) inline Samples
+pickByInterval (const float (&table)[4], Mask fromHalf, Mask fromOne, Mask fromOneAndHalf, Mask fromInfinity) noexcept
+{
+    Mask entry[4];
+    for (int i = 0; i < 4; ++i)
+        entry[i] = broadcast<Mask> (__builtin_bit_cast(std::int32_t, table[i]));
+    return (Samples) ((fromHalf & entry[0]) ^ (fromOne & (entry[0] ^ entry[1])) ^
+                      (fromOneAndHalf & (entry[1] ^ entry[2])) ^ (fromInfinity & (entry[2] ^ entry[3])));
+}
+
+// Arctangent of four (or eight) lanes at once, taking exactly the single-precision steps of the classic
 // fdlibm atanf that the GNU C library ships: the same argument reduction, the same eleven-term
 // polynomial, the same order of operations. With no fused multiply-add contraction every lane is
 // bit-identical to std::atan (float) on glibc (NaNs stay NaNs), so the drive is reproducible
@@ -15,9 +28,12 @@ namespace dsp
 // The scalar code branches into five intervals; here the interval only picks constants. Every
 // interval below 39/16 reduces with (|x| - c) / (1 + c |x|), c = 0, 1/2, 1, 3/2 (the scalar form
 // for 1/2, (2|x| - 1) / (2 + |x|), is the same quotient: doubling is exact), and the odd
-// polynomial lets the sign go on last.
-inline StereoSample arctangent (StereoSample x) noexcept
+// polynomial lets the sign go on last. Always inlined, so that a caller built for AVX2 gets it
+// built for AVX2 too.
+template <typename Samples> __attribute__ ((always_inline)) inline Samples arctangent (Samples x) noexcept
 {
+    using Mask = decltype (x < x);
+
     // atan(1/2), atan(1), atan(3/2) and atan(inf), each as a float and the float of its remainder.
     constexpr float atanHigh[] = { 4.6364760399e-01f, 7.8539812565e-01f, 9.8279368877e-01f, 1.5707962513e+00f };
     constexpr float atanLow[] = { 5.0121582440e-09f, 3.7748947079e-08f, 3.4473217170e-08f, 7.5497894159e-08f };
@@ -25,46 +41,44 @@ inline StereoSample arctangent (StereoSample x) noexcept
                              9.0908870101e-02f, -7.6918758452e-02f, 6.6610731184e-02f, -5.8335702866e-02f,
                              4.9768779427e-02f, -3.6531571299e-02f, 1.6285819933e-02f };
 
-    const auto bits = (LaneMask) x;
-    const auto signBit = bits & splatMask (std::int32_t (0x80000000));
-    const auto magnitudeBits = bits & splatMask (0x7fffffff);
-    const auto magnitude = (StereoSample) magnitudeBits;
+    const auto bits = (Mask) x;
+    const auto signBit = bits & broadcast<Mask> (std::int32_t (0x80000000));
+    const auto magnitudeBits = bits & broadcast<Mask> (0x7fffffff);
+    const auto magnitude = (Samples) magnitudeBits;
 
     // The intervals are told apart on the bit pattern, as the scalar code does.
-    const auto fromHalf = magnitudeBits >= splatMask (0x3ee00000);       // 7/16
-    const auto fromOne = magnitudeBits >= splatMask (0x3f300000);        // 11/16
-    const auto fromOneAndHalf = magnitudeBits >= splatMask (0x3f980000); // 19/16
-    const auto fromInfinity = magnitudeBits >= splatMask (0x401c0000);   // 39/16
+    const auto fromHalf = magnitudeBits >= broadcast<Mask> (0x3ee00000);       // 7/16
+    const auto fromOne = magnitudeBits >= broadcast<Mask> (0x3f300000);        // 11/16
+    const auto fromOneAndHalf = magnitudeBits >= broadcast<Mask> (0x3f980000); // 19/16
+    const auto fromInfinity = magnitudeBits >= broadcast<Mask> (0x401c0000);   // 39/16
     const auto pastFloatPrecision =
-        (magnitudeBits >= splatMask (0x4c000000)) & (magnitudeBits <= splatMask (0x7f800000));
+        (magnitudeBits >= broadcast<Mask> (0x4c000000)) & (magnitudeBits <= broadcast<Mask> (0x7f800000));
 
     // Each mask is -1 where set: their negated sum counts the halves in c.
-    const auto c = __builtin_convertvector(-(fromHalf + fromOne + fromOneAndHalf), StereoSample) * splat (0.5f);
-    const auto numerator = select (fromInfinity, splat (-1.0f), magnitude - c);
-    const auto denominator = select (fromInfinity, magnitude, splat (1.0f) + c * magnitude);
-
-    // Nested masks pick from a table by toggling bits: below 7/16 both constants are zero.
-    const auto pick = [&] (const float (&table)[4])
-    {
-        const auto entry = [&table] (int i) { return splatMask (__builtin_bit_cast(std::int32_t, table[i])); };
-        return (StereoSample) ((fromHalf & entry (0)) ^ (fromOne & (entry (0) ^ entry (1))) ^
-                               (fromOneAndHalf & (entry (1) ^ entry (2))) ^ (fromInfinity & (entry (2) ^ entry (3))));
-    };
+    const auto c = __builtin_convertvector(-(fromHalf + fromOne + fromOneAndHalf), Samples) * broadcast<Samples> (0.5f);
+    const auto numerator = select (fromInfinity, broadcast<Samples> (-1.0f), magnitude - c);
+    const auto denominator = select (fromInfinity, magnitude, broadcast<Samples> (1.0f) + c * magnitude);
 
     const auto r = numerator / denominator;
     const auto z = r * r;
     const auto w = z * z;
-    const auto s1 =
-        z *
-        (splat (aT[0]) +
-         w * (splat (aT[2]) + w * (splat (aT[4]) + w * (splat (aT[6]) + w * (splat (aT[8]) + w * splat (aT[10]))))));
+    const auto s1 = z * (broadcast<Samples> (aT[0]) +
+                         w * (broadcast<Samples> (aT[2]) +
+                              w * (broadcast<Samples> (aT[4]) +
+                                   w * (broadcast<Samples> (aT[6]) +
+                                        w * (broadcast<Samples> (aT[8]) + w * broadcast<Samples> (aT[10]))))));
     const auto s2 =
-        w * (splat (aT[1]) + w * (splat (aT[3]) + w * (splat (aT[5]) + w * (splat (aT[7]) + w * splat (aT[9])))));
+        w *
+        (broadcast<Samples> (aT[1]) +
+         w * (broadcast<Samples> (aT[3]) +
+              w * (broadcast<Samples> (aT[5]) + w * (broadcast<Samples> (aT[7]) + w * broadcast<Samples> (aT[9])))));
 
     // Below 7/16 this is r - r (s1 + s2) negated twice, which is the same float.
-    const auto angle = pick (atanHigh) - ((r * (s1 + s2) - pick (atanLow)) - r);
-    const auto quarterTurn = splat (atanHigh[3] + atanLow[3]);
-    return (StereoSample) ((LaneMask) select (pastFloatPrecision, quarterTurn, angle) ^ signBit);
+    const auto angle =
+        pickByInterval<Samples> (atanHigh, fromHalf, fromOne, fromOneAndHalf, fromInfinity) -
+        ((r * (s1 + s2) - pickByInterval<Samples> (atanLow, fromHalf, fromOne, fromOneAndHalf, fromInfinity)) - r);
+    const auto quarterTurn = broadcast<Samples> (atanHigh[3] + atanLow[3]);
+    return (Samples) ((Mask) select (pastFloatPrecision, quarterTurn, angle) ^ signBit);
 }
 
 // Arctangent of four lanes at once, within 2e-7 of std::atan over the whole float range, in about

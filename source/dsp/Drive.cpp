@@ -1,5 +1,7 @@
 #include "Drive.h"
 
+#include <cstring>
+
 namespace dsp
 {
 DriveCurve DriveCurve::typeA (float amount) noexcept
@@ -22,4 +24,46 @@ DriveCurve DriveCurve::typeB (float amount) noexcept
     return curve;
 }
 
+bool DriveCurve::hasAvx2() noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool available = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") != 0;
+    }();
+    return available;
+#else
+    return false;
+#endif
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__ ((target ("avx2")))
+#endif
+void DriveCurve::processExactEightAtATime (const float* input, float* output, size_t count) const noexcept
+{
+    // A local copy, its type tested outside the loops: the factors stay in registers while the
+    // samples are written through float pointers, and each loop holds one curve's steps alone.
+    // The loops are written out: a lambda would be built for the default target, and must not
+    // take or return an AVX vector.
+    const auto curve = *this;
+    size_t start = 0;
+    EightSamples x, y;
+    if (curve.isTypeB)
+        for (; start + 8 <= count; start += 8)
+        {
+            std::memcpy (&x, input + start, sizeof (x));
+            y = curve.exactTypeB (x);
+            std::memcpy (output + start, &y, sizeof (y));
+        }
+    else
+        for (; start + 8 <= count; start += 8)
+        {
+            std::memcpy (&x, input + start, sizeof (x));
+            y = curve.exactTypeA (x);
+            std::memcpy (output + start, &y, sizeof (y));
+        }
+    processFourAtATime<Precision::exact> (input + start, output + start, count - start);
+}
 } // namespace dsp

@@ -4,6 +4,7 @@
 #include "StereoSample.h"
 
 #include <cstddef>
+#include <type_traits>
 
 namespace dsp
 {
@@ -34,25 +35,29 @@ public:
             // One rounding for the whole scale instead of the float and double steps.
             return fastArctangent (isTypeB ? x * splat (k) : x) * splat (fastScale);
         }
-        else if (isTypeB)
-        {
-            // The double quotient of two floats rounds to the float quotient (53 bits hold more
-            // than twice 24), so the division is taken in single precision.
-            return arctangent (x * splat (k)) * splat (twoOverPi) / splat (halfK);
-        }
         else
         {
-            using DoubleQuad = double __attribute__ ((vector_size (32)));
-            const auto u = __builtin_convertvector(__builtin_convertvector(arctangent (x), DoubleQuad) * multiplier *
-                                                       static_cast<double> (twoOverPi),
-                                                   StereoSample);
-            return __builtin_convertvector(__builtin_convertvector(u, DoubleQuad) / divisor, StereoSample);
+            return isTypeB ? exactTypeB (x) : exactTypeA (x);
         }
     }
 
-    // Drives `count` samples from `input` into `output`; the two may be the same.
+    // Drives `count` samples from `input` into `output`; the two may be the same. The exact
+    // curve takes eight at a time where the processor has AVX2, with the same steps per lane.
     template <Precision precision = Precision::exact>
     void process (const float* input, float* output, size_t count) const noexcept
+    {
+        if (precision == Precision::exact && hasAvx2())
+            processExactEightAtATime (input, output, count);
+        else
+            processFourAtATime<precision> (input, output, count);
+    }
+
+    // The two ways of driving a block, there for tests that hold them against each other. The
+    // eight-lane one takes the exact curve only, and only on a processor with AVX2.
+    static bool hasAvx2() noexcept;
+    void processExactEightAtATime (const float* input, float* output, size_t count) const noexcept;
+    template <Precision precision>
+    void processFourAtATime (const float* input, float* output, size_t count) const noexcept
     {
         mapQuads (
             output, count, [this] (StereoSample x) { return process<precision> (x); }, input);
@@ -64,6 +69,26 @@ public:
     static constexpr float twoOverPi = 0.63661975f;
 
 private:
+    using DoubleQuad = double __attribute__ ((vector_size (32)));
+    using DoubleOctet = double __attribute__ ((vector_size (64)));
+
+    // The exact curves for four or eight lanes. Always inlined, like the arctangent, so that they
+    // take the AVX2 instructions inside the eight-lane loop.
+    template <typename Samples> __attribute__ ((always_inline)) Samples exactTypeA (Samples x) const noexcept
+    {
+        using Doubles = std::conditional_t<sizeof (Samples) == sizeof (StereoSample), DoubleQuad, DoubleOctet>;
+        const auto u = __builtin_convertvector(
+            __builtin_convertvector(arctangent (x), Doubles) * multiplier * static_cast<double> (twoOverPi), Samples);
+        return __builtin_convertvector(__builtin_convertvector(u, Doubles) / divisor, Samples);
+    }
+
+    // The double quotient of two floats rounds to the float quotient (53 bits hold more than
+    // twice 24), so the division is taken in single precision.
+    template <typename Samples> __attribute__ ((always_inline)) Samples exactTypeB (Samples x) const noexcept
+    {
+        return arctangent (x * broadcast<Samples> (k)) * broadcast<Samples> (twoOverPi) / broadcast<Samples> (halfK);
+    }
+
     bool isTypeB = false;
     float k = 1.0f;
     float halfK = 0.5f;

@@ -12,31 +12,6 @@ namespace
         return juce::Decibels::decibelsToGain (decibels);
     }
 
-    // Left and right of one planar pair of channels; mono runs in the left lane alone.
-    struct ChannelPair
-    {
-        ChannelPair (juce::dsp::AudioBlock<float> block)
-            : left (block.getChannelPointer (0))
-            , right (block.getNumChannels() >= 2 ? block.getChannelPointer (1) : nullptr)
-        {
-        }
-
-        StereoSample load (size_t i) const noexcept
-        {
-            return StereoSample{ left[i], right != nullptr ? right[i] : 0.0f, 0.0f, 0.0f };
-        }
-
-        void store (size_t i, StereoSample x) const noexcept
-        {
-            left[i] = x[0];
-            if (right != nullptr)
-                right[i] = x[1];
-        }
-
-        float* left;
-        float* right;
-    };
-
     // Tested on the bit patterns, which the compiler vectorises, since this runs over every block.
     bool allFinite (const float* samples, size_t numSamples) noexcept
     {
@@ -75,19 +50,12 @@ void SignalChain::prepare (double sampleRate, int maximumBlockSize, int numChann
 {
     hostSampleRate = sampleRate;
     maxBlockSize = juce::jmax (1, maximumBlockSize);
-    numPreparedChannels = juce::jmax (1, numChannels);
+    numPreparedChannels = juce::jlimit (1, 2, numChannels);
 
     for (size_t factorExponent = 0; factorExponent < oversamplers.size(); ++factorExponent)
-    {
-        oversamplers[factorExponent] = std::make_unique<juce::dsp::Oversampling<float>> (
-            static_cast<size_t> (numPreparedChannels),
-            factorExponent,
-            juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
-            true,
-            false);
-        oversamplers[factorExponent]->initProcessing (static_cast<size_t> (maxBlockSize));
-    }
-    shapedBuffer.setSize (numPreparedChannels, maxBlockSize << (numOversamplingChoices - 1));
+        oversamplers[factorExponent].prepare (
+            static_cast<int> (factorExponent), numPreparedChannels, static_cast<size_t> (maxBlockSize));
+    shapedFrames.assign (static_cast<size_t> (2 * maxBlockSize) << (numOversamplingChoices - 1), 0.0f);
 
     activeIndex = -1;
     selectOversampling (oversamplingIndex);
@@ -95,10 +63,10 @@ void SignalChain::prepare (double sampleRate, int maximumBlockSize, int numChann
 
 void SignalChain::selectOversampling (int index) noexcept
 {
-    jassert (hostSampleRate > 0.0 && oversamplers[0] != nullptr);
+    jassert (hostSampleRate > 0.0 && oversamplers[0].getNumChannels() > 0);
     activeIndex = juce::jlimit (0, numOversamplingChoices - 1, index);
 
-    oversamplers[static_cast<size_t> (activeIndex)]->reset();
+    oversamplers[static_cast<size_t> (activeIndex)].reset();
 
     reset();
     resetGains();
@@ -118,7 +86,7 @@ int SignalChain::getLatencySamples() const noexcept
 {
     if (!isPrepared())
         return 0;
-    return static_cast<int> (oversamplers[static_cast<size_t> (activeIndex)]->getLatencyInSamples());
+    return static_cast<int> (oversamplers[static_cast<size_t> (activeIndex)].getLatencyInSamples());
 }
 
 void SignalChain::reset() noexcept
@@ -178,18 +146,24 @@ void SignalChain::processSlice (juce::dsp::AudioBlock<float> block, const ChainS
     if (!allFinite (block))
         replaceNonFiniteBySilence (block);
 
-    for (size_t i = 0; i < block.getNumSamples(); ++i)
+    if (inputGain.isSmoothing())
     {
-        const auto gain = inputGain.getNextValue();
-        for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
-            block.getChannelPointer (channel)[i] *= gain;
+        for (size_t i = 0; i < block.getNumSamples(); ++i)
+        {
+            const auto gain = inputGain.getNextValue();
+            for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
+                block.getChannelPointer (channel)[i] *= gain;
+        }
+    }
+    else
+    {
+        // Without a ramp every sample gets the target: one vector multiply per channel.
+        block.multiplyBy (inputGain.getTargetValue());
     }
 
-    auto& oversampler = *oversamplers[static_cast<size_t> (activeIndex)];
-    // The oversampler's own buffer, trimmed to the channels this buffer really has.
-    auto wet = oversampler.processSamplesUp (juce::dsp::AudioBlock<const float> (block))
-                   .getSubsetChannelBlock (0, block.getNumChannels());
-    processOversampled (wet, settings);
+    auto& oversampler = oversamplers[static_cast<size_t> (activeIndex)];
+    auto* wet = oversampler.processSamplesUp (juce::dsp::AudioBlock<const float> (block));
+    processOversampled (wet, block.getNumSamples() * static_cast<size_t> (oversampler.getFactor()), settings);
     oversampler.processSamplesDown (block);
 
     // Finite input can still overflow at extreme settings. Whatever history that reached starts
@@ -202,49 +176,44 @@ void SignalChain::processSlice (juce::dsp::AudioBlock<float> block, const ChainS
     }
 }
 
-void SignalChain::processOversampled (juce::dsp::AudioBlock<float> wet, const ChainSettings& settings) noexcept
+void SignalChain::processOversampled (float* wet, size_t numFrames, const ChainSettings& settings) noexcept
 {
-    const auto numChannels = wet.getNumChannels();
-    const auto numSamples = wet.getNumSamples();
-
     // The up-sampled input stays in `wet` as the dry signal until the mix writes over it. The
-    // drive runs over whole channels, four samples at a time, in `shaped`.
-    auto shaped =
-        juce::dsp::AudioBlock<float> (shapedBuffer).getSubsetChannelBlock (0, numChannels).getSubBlock (0, numSamples);
+    // drive runs over all the interleaved samples at once, four at a time, in `shaped`; it holds
+    // no state, so left and right may share a quad.
+    const auto numSamples = 2 * numFrames;
+    auto* shaped = shapedFrames.data();
 
-    auto states = equaliser.states;
     auto mix = mixer;
     const auto steady = mix.steadyShares();
     const auto mixSample = [&mix, &steady] (StereoSample equalisedSample, StereoSample drySample)
     { return steady ? steady->apply (equalisedSample, drySample) : mix.process (equalisedSample, drySample); };
 
-    const ChannelPair dry (wet);
     if (settings.driveOn && settings.drivePostEq)
     {
-        const ChannelPair equalised (shaped);
-        for (size_t i = 0; i < numSamples; ++i)
-            equalised.store (i, equaliser.process (dry.load (i), states, settings));
+        equaliser.process (
+            numFrames,
+            settings,
+            [wet] (size_t i) { return loadFrame (wet + 2 * i); },
+            [shaped] (size_t i, StereoSample y) { storeFrame (shaped + 2 * i, y); });
         // After the EQ only gains follow, so the fast curve's differences reach the output
         // unmagnified. Steady gains make the mix a per-sample map that rides along with the
         // drive, four samples at a time.
         if (steady)
         {
-            for (size_t channel = 0; channel < numChannels; ++channel)
-                mapQuads (
-                    wet.getChannelPointer (channel),
-                    numSamples,
-                    [this, &steady] (StereoSample equalisedQuad, StereoSample dryQuad)
-                    { return steady->apply (drive.process<DriveCurve::Precision::fast> (equalisedQuad), dryQuad); },
-                    shaped.getChannelPointer (channel),
-                    wet.getChannelPointer (channel));
+            mapQuads (
+                wet,
+                numSamples,
+                [this, &steady] (StereoSample equalisedQuad, StereoSample dryQuad)
+                { return steady->apply (drive.process<DriveCurve::Precision::fast> (equalisedQuad), dryQuad); },
+                shaped,
+                wet);
         }
         else
         {
-            for (size_t channel = 0; channel < numChannels; ++channel)
-                drive.process<DriveCurve::Precision::fast> (
-                    shaped.getChannelPointer (channel), shaped.getChannelPointer (channel), numSamples);
-            for (size_t i = 0; i < numSamples; ++i)
-                dry.store (i, mix.process (equalised.load (i), dry.load (i)));
+            drive.process<DriveCurve::Precision::fast> (shaped, shaped, numSamples);
+            for (size_t i = 0; i < numFrames; ++i)
+                storeFrame (wet + 2 * i, mix.process (loadFrame (shaped + 2 * i), loadFrame (wet + 2 * i)));
         }
     }
     else
@@ -254,15 +223,16 @@ void SignalChain::processOversampled (juce::dsp::AudioBlock<float> wet, const Ch
             // Before the EQ the curve's last bit matters: the low bands' poles sit close to the
             // unit circle at high oversampling, and their own rounding turns any last-bit change
             // in their input into differences of up to 1e-3.
-            for (size_t channel = 0; channel < numChannels; ++channel)
-                drive.process<DriveCurve::Precision::exact> (
-                    wet.getChannelPointer (channel), shaped.getChannelPointer (channel), numSamples);
+            drive.process<DriveCurve::Precision::exact> (wet, shaped, numSamples);
         }
-        const ChannelPair equaliserInput (settings.driveOn ? shaped : wet);
-        for (size_t i = 0; i < numSamples; ++i)
-            dry.store (i, mixSample (equaliser.process (equaliserInput.load (i), states, settings), dry.load (i)));
+        const auto* equaliserInput = settings.driveOn ? shaped : wet;
+        equaliser.process (
+            numFrames,
+            settings,
+            [equaliserInput] (size_t i) { return loadFrame (equaliserInput + 2 * i); },
+            [wet, &mixSample] (size_t i, StereoSample y)
+            { storeFrame (wet + 2 * i, mixSample (y, loadFrame (wet + 2 * i))); });
     }
-    equaliser.states = states;
     mixer = mix;
 }
 } // namespace dsp

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "BiquadPipeline.h"
 #include "ChainSettings.h"
 #include "Drive.h"
+#include "PolyphaseOversampler.h"
 #include "StereoBiquad.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
-#include <memory>
 #include <optional>
+#include <vector>
 
 namespace dsp
 {
@@ -16,7 +18,8 @@ namespace dsp
 // peaking bands, air shelf, dry/wet mix and output gain, down-sampling.
 //
 // All four oversampling factors are built in prepare(), so that switching between them while
-// playing allocates nothing on the audio thread.
+// playing allocates nothing on the audio thread. Mono or stereo: a buffer's further channels are
+// left alone.
 class SignalChain
 {
 public:
@@ -49,11 +52,10 @@ private:
     void designFilters (const ChainSettings& settings) noexcept;
     void resetGains() noexcept;
     void processSlice (juce::dsp::AudioBlock<float> block, const ChainSettings& settings) noexcept;
-    void processOversampled (juce::dsp::AudioBlock<float> wet, const ChainSettings& settings) noexcept;
+    void processOversampled (float* wet, size_t numFrames, const ChainSettings& settings) noexcept;
 
-    // The five filters in stage order. processOversampled() runs on a local copy of the states,
-    // so that they stay in registers while samples are written through float pointers, which
-    // the compiler must otherwise assume could alias them.
+    // The five filters in stage order. Those that are on run as one pipeline over a block,
+    // which keeps their states in registers meanwhile.
     struct Equaliser
     {
         enum Stage
@@ -67,15 +69,53 @@ private:
         };
         using States = std::array<StereoBiquad::State, numStages>;
 
-        StereoSample process (StereoSample x, States& live, const ChainSettings& settings) const noexcept
+        // Runs `numFrames` frames from input (i) through the filters that are on into
+        // output (i, y), in order; see BiquadPipeline::process().
+        template <typename Input, typename Output>
+        void process (size_t numFrames, const ChainSettings& settings, Input&& input, Output&& output) noexcept
         {
             const bool on[numStages] = {
                 settings.lowCutOn, settings.low.on, settings.mid.on, settings.high.on, settings.air.on
             };
-            for (int stage = 0; stage < numStages; ++stage)
+            std::array<const StereoBiquad::Coefficients*, numStages> activeCoefficients{};
+            std::array<StereoBiquad::State*, numStages> activeStates{};
+            int numActive = 0;
+            for (size_t stage = 0; stage < numStages; ++stage)
                 if (on[stage])
-                    x = live[(size_t) stage].process (x, coefficients[(size_t) stage]);
-            return x;
+                {
+                    activeCoefficients[(size_t) numActive] = &coefficients[stage];
+                    activeStates[(size_t) numActive++] = &states[stage];
+                }
+
+            const auto run = [&] (auto pipelineLength)
+            {
+                BiquadPipeline<decltype (pipelineLength)::value> pipeline (activeCoefficients.data(),
+                                                                           activeStates.data());
+                pipeline.process (numFrames, input, output);
+                pipeline.storeStates (activeStates.data());
+            };
+            switch (numActive)
+            {
+                case 0:
+                    for (size_t i = 0; i < numFrames; ++i)
+                        output (i, input (i));
+                    break;
+                case 1:
+                    run (std::integral_constant<int, 1>{});
+                    break;
+                case 2:
+                    run (std::integral_constant<int, 2>{});
+                    break;
+                case 3:
+                    run (std::integral_constant<int, 3>{});
+                    break;
+                case 4:
+                    run (std::integral_constant<int, 4>{});
+                    break;
+                default:
+                    run (std::integral_constant<int, 5>{});
+                    break;
+            }
         }
 
         bool hasFiniteStates() const noexcept
@@ -131,14 +171,15 @@ private:
 
     // One up/down-sampler per factor. The dry path needs no second one: fed the same input from
     // the same fresh state, it would produce exactly the samples the wet path starts from.
-    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, numOversamplingChoices> oversamplers;
+    std::array<PolyphaseOversampler, numOversamplingChoices> oversamplers;
     int activeIndex = -1;
     double hostSampleRate = 0.0;
     int maxBlockSize = 0;
     int numPreparedChannels = 0;
 
-    // The equalised (and driven) signal of one slice at the highest oversampled rate.
-    juce::AudioBuffer<float> shapedBuffer;
+    // The equalised (and driven) signal of one slice at the highest oversampled rate, in
+    // interleaved left/right frames like the oversampler's.
+    std::vector<float> shapedFrames;
 
     // Like the mixer's ramps, at the host rate.
     juce::SmoothedValue<float> inputGain;

@@ -13,20 +13,71 @@ namespace dsp
 using StereoSample = float __attribute__ ((vector_size (16)));
 using LaneMask = std::int32_t __attribute__ ((vector_size (16)));
 
+// Eight samples of one channel in one AVX register, for stateless stages on processors that
+// have it; see DriveCurve.
+using EightSamples = float __attribute__ ((vector_size (32)));
+
+// A vector of any width with every lane set to `value`. (Written out for four lanes and filled
+// lane by lane for more, as GCC builds the fastest code from either.)
+template <typename Vector, typename Scalar>
+__attribute__ ((always_inline)) inline Vector broadcast (Scalar value) noexcept
+{
+    constexpr auto numLanes = sizeof (Vector) / sizeof (Scalar);
+    if constexpr (numLanes == 4)
+    {
+        return Vector{ value, value, value, value };
+    }
+    else
+    {
+        Vector lanes{};
+        for (size_t lane = 0; lane < numLanes; ++lane)
+            lanes[lane] = value;
+        return lanes;
+    }
+}
+
 inline StereoSample splat (float value) noexcept
 {
-    return StereoSample{ value, value, value, value };
+    return broadcast<StereoSample> (value);
 }
 
 inline LaneMask splatMask (std::int32_t value) noexcept
 {
-    return LaneMask{ value, value, value, value };
+    return broadcast<LaneMask> (value);
 }
 
-// Per lane: `ifTrue` where the mask is set, else `ifFalse`.
-inline StereoSample select (LaneMask mask, StereoSample ifTrue, StereoSample ifFalse) noexcept
+// Per lane: `ifTrue` where the mask is set, else `ifFalse`. Any width, with the mask as the
+// lanes' comparison gives it.
+template <typename Samples, typename Mask> inline Samples select (Mask mask, Samples ifTrue, Samples ifFalse) noexcept
 {
-    return (StereoSample) (((LaneMask) ifTrue & mask) | ((LaneMask) ifFalse & ~mask));
+    return (Samples) (((Mask) ifTrue & mask) | ((Mask) ifFalse & ~mask));
+}
+
+// Interleaved left/right frames as one 64-bit unit: a 16-byte load over a pair of 4-byte
+// stores, or a pair of 4-byte loads, would stall store forwarding or cost a shuffle.
+using FramePair = double __attribute__ ((vector_size (16)));
+
+// One left/right frame in lanes 0-1, the upper lanes zero.
+inline StereoSample loadFrame (const float* frame) noexcept
+{
+    double bits;
+    std::memcpy (&bits, frame, sizeof (bits));
+    return (StereoSample) FramePair{ bits, 0.0 };
+}
+
+// One left/right frame in lanes 0-1 and again in lanes 2-3.
+inline StereoSample loadFrameTwice (const float* frame) noexcept
+{
+    double bits;
+    std::memcpy (&bits, frame, sizeof (bits));
+    return (StereoSample) FramePair{ bits, bits };
+}
+
+// Lanes 0-1 as one left/right frame.
+inline void storeFrame (float* frame, StereoSample x) noexcept
+{
+    const double bits = ((FramePair) x)[0];
+    std::memcpy (frame, &bits, sizeof (bits));
 }
 
 // True when no lane is infinite or NaN.

@@ -1,0 +1,87 @@
+#include "TestSignals.h"
+#include "dsp/BiquadPipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace
+{
+// Five different filters, so that a stage run with another stage's coefficients or state shows.
+std::array<dsp::StereoBiquad::Coefficients, 5> fiveFilters()
+{
+    constexpr float fs = 96000.0f;
+    return { dsp::StereoBiquad::Coefficients (dsp::designLowCut (40.0f, fs)),
+             dsp::StereoBiquad::Coefficients (dsp::designPeak (120.0f, 0.7f, 2.0f, fs)),
+             dsp::StereoBiquad::Coefficients (dsp::designPeak (900.0f, 1.3f, 0.5f, fs)),
+             dsp::StereoBiquad::Coefficients (dsp::designPeak (4000.0f, 0.9f, 1.4f, fs)),
+             dsp::StereoBiquad::Coefficients (dsp::designAirShelf (11000.0f, 2.0f, fs)) };
+}
+
+// Runs the first `numStages` filters over the noise in blocks whose lengths cycle through
+// `blockSizes`, once sample by sample through StereoBiquad and once through the pipeline, and
+// expects the same bits out and the same states left.
+template <int numStages> void expectPipelineMatchesThePlainCascade (std::initializer_list<size_t> blockSizes)
+{
+    SCOPED_TRACE (juce::String (numStages) + " stage(s)");
+    constexpr auto count = static_cast<size_t> (numStages);
+    const auto coefficients = fiveFilters();
+    const auto noise = testsignals::noise (2, 3000);
+    std::vector<float> input ((size_t) noise.getNumSamples() * 2);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = noise.getSample ((int) (i % 2), (int) (i / 2));
+
+    std::array<dsp::StereoBiquad::State, count> plainStates{}, pipelinedStates{};
+    std::array<const dsp::StereoBiquad::Coefficients*, count> coefficientPointers;
+    std::array<dsp::StereoBiquad::State*, count> statePointers;
+    for (size_t k = 0; k < count; ++k)
+    {
+        coefficientPointers[k] = &coefficients[k];
+        statePointers[k] = &pipelinedStates[k];
+    }
+
+    std::vector<float> plain (input.size()), pipelined (input); // the pipeline runs in place
+    const auto numFrames = input.size() / 2;
+    auto nextSize = blockSizes.begin();
+    for (size_t start = 0; start < numFrames;)
+    {
+        const auto length = std::min (*nextSize, numFrames - start);
+        nextSize = std::next (nextSize) == blockSizes.end() ? blockSizes.begin() : std::next (nextSize);
+
+        for (size_t i = start; i < start + length; ++i)
+        {
+            auto x = dsp::loadFrame (input.data() + 2 * i);
+            for (size_t k = 0; k < count; ++k)
+                x = plainStates[k].process (x, coefficients[k]);
+            dsp::storeFrame (plain.data() + 2 * i, x);
+        }
+
+        auto* frames = pipelined.data() + 2 * start;
+        dsp::BiquadPipeline<numStages> pipeline (coefficientPointers.data(), statePointers.data());
+        pipeline.process (
+            length,
+            [frames] (size_t i) { return dsp::loadFrame (frames + 2 * i); },
+            [frames] (size_t i, dsp::StereoSample y) { dsp::storeFrame (frames + 2 * i, y); });
+        pipeline.storeStates (statePointers.data());
+        start += length;
+    }
+
+    EXPECT_EQ (std::memcmp (plain.data(), pipelined.data(), plain.size() * sizeof (float)), 0);
+    for (size_t k = 0; k < count; ++k)
+        EXPECT_EQ (std::memcmp (&plainStates[k], &pipelinedStates[k], sizeof (plainStates[k])), 0) << "stage " << k;
+}
+
+template <int... stageCounts> void expectEveryLengthMatches (std::initializer_list<size_t> blockSizes)
+{
+    (expectPipelineMatchesThePlainCascade<stageCounts> (blockSizes), ...);
+}
+} // namespace
+
+TEST (BiquadPipeline, MatchesThePlainCascadeBitForBit)
+{
+    // Blocks shorter than the pipeline is deep fill and drain it in the same steps.
+    for (const auto& blockSizes : { std::initializer_list<size_t>{ 512 },
+                                    std::initializer_list<size_t>{ 1 },
+                                    std::initializer_list<size_t>{ 2, 3, 1, 7, 4, 64 } })
+        expectEveryLengthMatches<1, 2, 3, 4, 5> (blockSizes);
+}
