@@ -1,5 +1,6 @@
 #include "SignalChain.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -83,10 +82,10 @@ inline void storeFrame (float* frame, StereoSample x) noexcept
 // True when no lane is infinite or NaN.
 inline bool isFinite (StereoSample x) noexcept
 {
-    for (int lane = 0; lane < 4; ++lane)
-        if (!std::isfinite (x[lane]))
-            return false;
-    return true;
+    // A lane is infinite or NaN when all its exponent bits are set.
+    const auto exponentBits = splatMask (0x7f800000);
+    const auto nonFinite = (((LaneMask) x & exponentBits) == exponentBits);
+    return (nonFinite[0] | nonFinite[1] | nonFinite[2] | nonFinite[3]) == 0;
 }
 
 // Runs `function` over `count` samples of one or more channels, four consecutive samples per
