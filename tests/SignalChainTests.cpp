@@ -71,7 +71,13 @@ juce::AudioBuffer<float> run (Chain& chain,
 }
 } // namespace
 
-TEST (SignalChain, MatchesThePlainStageByStageChainBitForBit)
+namespace
+{
+// Every mode, mono and stereo, through our chain and the plain one, with the settings `vary`
+// makes of the mode's own for the block starting at a sample: bit-identical, but for the faster
+// arctangent after the EQ.
+void expectEveryModeMatchesThePlainChain (
+    const std::function<dsp::ChainSettings (const dsp::ChainSettings&, int)>& vary)
 {
     for (const auto& mode : modes())
         for (const auto channels : { 1, 2 })
@@ -84,49 +90,36 @@ TEST (SignalChain, MatchesThePlainStageByStageChainBitForBit)
             engine.prepare (48000.0, 512, channels, mode.settings.oversamplingIndex);
             reference.prepare (48000.0, 512, channels, mode.settings.oversamplingIndex);
 
-            // Parameters move between blocks, so ramps and coefficient changes are covered too.
-            const auto settingsAt = [&mode] (int start)
-            {
-                auto s = mode.settings;
-                s.inputGainDb += (float) (start / 512) * 0.7f;
-                s.low.frequency += (float) (start / 512) * 9.0f;
-                s.mixPercent = std::min (100.0f, s.mixPercent + (float) (start / 1024) * 5.0f);
-                return s;
-            };
+            const auto settingsAt = [&mode, &vary] (int start) { return vary (mode.settings, start); };
             const auto ours = run (engine, input, 512, settingsAt);
             const auto plain = run (reference, input, 512, settingsAt);
             if (!mode.settings.driveOn || !mode.settings.drivePostEq)
-            {
                 EXPECT_TRUE (testsignals::identical (ours, plain));
-                continue;
-            }
-            // After the EQ the drive takes a faster arctangent: everything else is exact.
-            EXPECT_LT (testsignals::largestDifference (ours, plain), 1e-6f);
+            else
+                EXPECT_LT (testsignals::largestDifference (ours, plain), 1e-6f);
         }
+}
+} // namespace
+
+TEST (SignalChain, MatchesThePlainStageByStageChainBitForBit)
+{
+    // Parameters move between blocks, so ramps and coefficient changes are covered too.
+    expectEveryModeMatchesThePlainChain (
+        [] (const dsp::ChainSettings& settings, int start)
+        {
+            auto s = settings;
+            s.inputGainDb += (float) (start / 512) * 0.7f;
+            s.low.frequency += (float) (start / 512) * 9.0f;
+            s.mixPercent = std::min (100.0f, s.mixPercent + (float) (start / 1024) * 5.0f);
+            return s;
+        });
 }
 
 TEST (SignalChain, MatchesThePlainChainBitForBitOnceTheRampsHaveSettled)
 {
     // Settings that hold still: after the first 20 ms every gain is steady, which the engine
     // takes once per slice instead of sample by sample.
-    for (const auto& mode : modes())
-        for (const auto channels : { 1, 2 })
-        {
-            SCOPED_TRACE (juce::String (mode.name) + ", os " + juce::String (mode.settings.oversamplingIndex) + ", " +
-                          juce::String (channels) + " channel(s)");
-            const auto input = testsignals::noise (channels, 4096);
-            dsp::SignalChain engine;
-            ReferenceChain reference;
-            engine.prepare (48000.0, 512, channels, mode.settings.oversamplingIndex);
-            reference.prepare (48000.0, 512, channels, mode.settings.oversamplingIndex);
-            const auto settingsAt = [&mode] (int) { return mode.settings; };
-            const auto ours = run (engine, input, 512, settingsAt);
-            const auto plain = run (reference, input, 512, settingsAt);
-            if (!mode.settings.driveOn || !mode.settings.drivePostEq)
-                EXPECT_TRUE (testsignals::identical (ours, plain));
-            else
-                EXPECT_LT (testsignals::largestDifference (ours, plain), 1e-6f); // the faster arctangent
-        }
+    expectEveryModeMatchesThePlainChain ([] (const dsp::ChainSettings& settings, int) { return settings; });
 }
 
 TEST (SignalChain, FollowsAnOversamplingChangeLikeAFreshPreparation)
