@@ -283,7 +283,6 @@ void ProcessorPresetManager::loadPresetFile (juce::Component::SafePointer<Preset
     if (box == nullptr)
         return;
 
-    loading.reset();
     box->updateValueRefs();
     // The box names what is loaded, not the file that was picked and refused.
     if (!loaded)
