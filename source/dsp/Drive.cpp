@@ -2,6 +2,14 @@
 
 #include <cstring>
 
+// Clang will not pass AVX vectors between the inlined helpers of a function built for AVX2 alone,
+// so its builds take the four-lane path everywhere.
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(__clang__)
+#define SOMBRIX2_EIGHT_LANE_DRIVE 1
+#else
+#define SOMBRIX2_EIGHT_LANE_DRIVE 0
+#endif
+
 namespace dsp
 {
 DriveCurve DriveCurve::typeA (float amount) noexcept
@@ -26,7 +34,7 @@ DriveCurve DriveCurve::typeB (float amount) noexcept
 
 bool DriveCurve::hasAvx2() noexcept
 {
-#if defined(__x86_64__) || defined(__i386__)
+#if SOMBRIX2_EIGHT_LANE_DRIVE
     static const bool available = []
     {
         __builtin_cpu_init();
@@ -38,10 +46,9 @@ bool DriveCurve::hasAvx2() noexcept
 #endif
 }
 
-#if defined(__x86_64__) || defined(__i386__)
-__attribute__ ((target ("avx2")))
-#endif
-void DriveCurve::processExactEightAtATime (const float* input, float* output, size_t count) const noexcept
+#if SOMBRIX2_EIGHT_LANE_DRIVE
+__attribute__ ((target ("avx2"))) void
+DriveCurve::processExactEightAtATime (const float* input, float* output, size_t count) const noexcept
 {
     // A local copy, its type tested outside the loops: the factors stay in registers while the
     // samples are written through float pointers, and each loop holds one curve's steps alone.
@@ -66,4 +73,10 @@ void DriveCurve::processExactEightAtATime (const float* input, float* output, si
         }
     processFourAtATime<Precision::exact> (input + start, output + start, count - start);
 }
+#else
+void DriveCurve::processExactEightAtATime (const float* input, float* output, size_t count) const noexcept
+{
+    processFourAtATime<Precision::exact> (input, output, count);
+}
+#endif
 } // namespace dsp
