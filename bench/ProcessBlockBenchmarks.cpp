@@ -50,6 +50,7 @@ void processBlockBenchmark (benchmark::State& state)
     const auto driveOn = state.range (1) != 0;
     const auto driveTypeB = state.range (2) != 0;
     const auto postEq = state.range (3) != 0;
+    const auto silent = state.range (4) != 0;
 
     RodarororAudioProcessor processor;
     applyWorkload (processor, oversamplingIndex, driveOn, driveTypeB, postEq);
@@ -64,11 +65,28 @@ void processBlockBenchmark (benchmark::State& state)
     juce::AudioBuffer<float> block (2, blockSize);
     juce::MidiBuffer midi;
     int offset = 0;
-    for (auto _ : state)
+    const auto nextNoiseBlock = [&]
     {
         for (int ch = 0; ch < 2; ++ch)
             block.copyFrom (ch, 0, noise, ch, offset, blockSize);
         offset = (offset + blockSize) % noise.getNumSamples();
+    };
+
+    // A silent row times the filters' histories dying away after the music stops, where tiny
+    // numbers could slow the arithmetic down.
+    if (silent)
+        for (int i = 0; i < 64; ++i)
+        {
+            nextNoiseBlock();
+            processor.processBlock (block, midi);
+        }
+
+    for (auto _ : state)
+    {
+        if (silent)
+            block.clear();
+        else
+            nextNoiseBlock();
         processor.processBlock (block, midi);
         benchmark::DoNotOptimize (block.getReadPointer (0));
     }
@@ -80,17 +98,20 @@ void processBlockBenchmark (benchmark::State& state)
 }
 } // namespace
 
-// Arguments: oversampling index, drive on, drive type B, drive after the EQ.
+// Arguments: oversampling index, drive on, drive type B, drive after the EQ, silent input after
+// 64 blocks of noise.
 BENCHMARK (processBlockBenchmark)
-    ->ArgNames ({ "os", "drive", "typeB", "post" })
-    ->Args ({ 0, 0, 0, 1 }) // five filters, drive off
-    ->Args ({ 0, 1, 0, 1 })
-    ->Args ({ 0, 1, 1, 0 })
-    ->Args ({ 1, 1, 0, 1 })
-    ->Args ({ 2, 1, 0, 1 })
-    ->Args ({ 3, 0, 0, 1 })
-    ->Args ({ 3, 1, 0, 1 })
-    ->Args ({ 3, 1, 1, 0 });
+    ->ArgNames ({ "os", "drive", "typeB", "post", "silent" })
+    ->Args ({ 0, 0, 0, 1, 0 }) // five filters, drive off
+    ->Args ({ 0, 0, 0, 1, 1 })
+    ->Args ({ 0, 1, 0, 1, 0 })
+    ->Args ({ 0, 1, 1, 0, 0 })
+    ->Args ({ 1, 1, 0, 1, 0 })
+    ->Args ({ 2, 1, 0, 1, 0 })
+    ->Args ({ 3, 0, 0, 1, 0 })
+    ->Args ({ 3, 0, 0, 1, 1 })
+    ->Args ({ 3, 1, 0, 1, 0 })
+    ->Args ({ 3, 1, 1, 0, 0 });
 
 namespace
 {

@@ -5,24 +5,27 @@
 #include <gtest/gtest.h>
 
 #include <complex>
+#include <limits>
 
 namespace
 {
 // Matches `actual` against a value printed to a fixed number of decimals: equal once rounded
-// to the printed precision.
-void expectPrinted (float actual, const char* printed)
+// to the printed precision. The printed values came from a single-precision evaluation of the
+// same formulas, so they may also be off by that evaluation's rounding (a few float steps).
+void expectPrinted (double actual, const char* printed)
 {
     const juce::String text (printed);
     const auto decimals = text.length() - text.indexOfChar ('.') - 1;
     const auto expected = text.getDoubleValue();
-    EXPECT_NEAR (actual, expected, 0.5 * std::pow (10.0, -decimals) + 1e-9) << "printed " << printed;
+    const auto floatRounding = 8.0 * std::numeric_limits<float>::epsilon() * std::abs (expected);
+    EXPECT_NEAR (actual, expected, 0.5 * std::pow (10.0, -decimals) + floatRounding) << "printed " << printed;
 }
 
 double magnitudeDb (const dsp::BiquadCoefficients& c, double frequency, double sampleRate)
 {
     const auto z = std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * frequency / sampleRate);
-    const auto numerator = (double) c.b0 + (double) c.b1 * z + (double) c.b2 * z * z;
-    const auto denominator = 1.0 + (double) c.a1 * z + (double) c.a2 * z * z;
+    const auto numerator = c.b0 + c.b1 * z + c.b2 * z * z;
+    const auto denominator = 1.0 + c.a1 * z + c.a2 * z * z;
     return 20.0 * std::log10 (std::abs (numerator / denominator));
 }
 
@@ -60,7 +63,7 @@ TEST (BiquadDesign, ReproducesTheReferenceCoefficientsAt48k)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
-        const float actual[] = { row.actual.b0, row.actual.b1, row.actual.b2, row.actual.a1, row.actual.a2 };
+        const double actual[] = { row.actual.b0, row.actual.b1, row.actual.b2, row.actual.a1, row.actual.a2 };
         for (int i = 0; i < 5; ++i)
             expectPrinted (actual[i], row.expected[i]);
     }
@@ -98,8 +101,8 @@ TEST (BiquadDesign, ZeroDecibelBandsPassTheSignalUnchanged)
     for (const auto frequency : { 50.0f, 820.0f, 8000.0f })
     {
         const auto peak = dsp::designPeak (frequency, 0.37f, 1.0f, 44100.0f);
-        EXPECT_FLOAT_EQ (peak.b1, peak.a1);
-        EXPECT_FLOAT_EQ (peak.b0 + peak.b2, 1.0f + peak.a2);
+        EXPECT_DOUBLE_EQ (peak.b1, peak.a1);
+        EXPECT_DOUBLE_EQ (peak.b0 + peak.b2, 1.0 + peak.a2);
         for (const auto probe : { 20.0, 1000.0, 15000.0 })
             EXPECT_NEAR (magnitudeDb (peak, probe, 44100.0), 0.0, 1e-4);
         EXPECT_NEAR (magnitudeDb (dsp::designAirShelf (frequency, 1.0f, 44100.0f), 5000.0, 44100.0), 0.0, 1e-4);

@@ -19,11 +19,13 @@ std::array<dsp::StereoBiquad::Coefficients, 5> fiveFilters()
 }
 
 // Runs the first `numStages` filters over the noise in blocks whose lengths cycle through
-// `blockSizes`, once sample by sample through StereoBiquad and once through the pipeline, and
-// expects the same bits out and the same states left.
-template <int numStages> void expectPipelineMatchesThePlainCascade (std::initializer_list<size_t> blockSizes)
+// `blockSizes`, once sample by sample through StereoBiquad and once through the pipeline of
+// `Lanes`, and expects the same bits out and the same states left.
+template <typename Lanes, int numStages>
+void expectPipelineMatchesThePlainCascade (std::initializer_list<size_t> blockSizes)
 {
-    SCOPED_TRACE (juce::String (numStages) + " stage(s)");
+    SCOPED_TRACE (juce::String (numStages) + " stage(s), " + juce::String (sizeof (Lanes) / sizeof (double)) +
+                  " lanes");
     constexpr auto count = static_cast<size_t> (numStages);
     const auto coefficients = fiveFilters();
     const auto noise = testsignals::noise (2, 3000);
@@ -50,14 +52,14 @@ template <int numStages> void expectPipelineMatchesThePlainCascade (std::initial
 
         for (size_t i = start; i < start + length; ++i)
         {
-            auto x = dsp::loadFrame (input.data() + 2 * i);
+            auto x = dsp::widen (dsp::loadFrame (input.data() + 2 * i));
             for (size_t k = 0; k < count; ++k)
                 x = plainStates[k].process (x, coefficients[k]);
-            dsp::storeFrame (plain.data() + 2 * i, x);
+            dsp::storeFrame (plain.data() + 2 * i, dsp::narrow (x));
         }
 
         auto* frames = pipelined.data() + 2 * start;
-        dsp::BiquadPipeline<numStages> pipeline (coefficientPointers.data(), statePointers.data());
+        dsp::BiquadPipeline<Lanes, numStages> pipeline (coefficientPointers.data(), statePointers.data());
         pipeline.process (
             length,
             [frames] (size_t i) { return dsp::loadFrame (frames + 2 * i); },
@@ -73,7 +75,9 @@ template <int numStages> void expectPipelineMatchesThePlainCascade (std::initial
 
 template <int... stageCounts> void expectEveryLengthMatches (std::initializer_list<size_t> blockSizes)
 {
-    (expectPipelineMatchesThePlainCascade<stageCounts> (blockSizes), ...);
+    // Both widths compute the same on any processor; without AVX the four lanes take two steps.
+    (expectPipelineMatchesThePlainCascade<dsp::StereoDouble, stageCounts> (blockSizes), ...);
+    (expectPipelineMatchesThePlainCascade<dsp::DoubleQuad, stageCounts> (blockSizes), ...);
 }
 } // namespace
 

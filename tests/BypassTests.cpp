@@ -87,12 +87,14 @@ TEST_P (BypassAlignment, AnImpulseComesOutWhereTheReportedLatencySaysItWill)
     EXPECT_EQ (latency, std::vector<int> ({ 0, 3, 4, 4 })[(size_t) oversampling]);
     if (mode == Mode::processing)
     {
-        // The reported latency is the whole part of the delay.
+        // The reported latency is the whole part of the delay. (At 1x the flat default bands
+        // pass the impulse untouched: a delay of zero, measured within rounding.)
+        constexpr double rounding = 1e-9;
         for (int ch = 0; ch < 2; ++ch)
             for (const auto frequency : { 100.0, 1000.0 })
             {
                 const auto delay = phaseDelay (output, ch, impulseAt, frequency);
-                EXPECT_GE (delay, latency) << "channel " << ch << ", " << frequency << " Hz";
+                EXPECT_GE (delay, latency - rounding) << "channel " << ch << ", " << frequency << " Hz";
                 EXPECT_LT (delay, latency + 1) << "channel " << ch << ", " << frequency << " Hz";
             }
     }

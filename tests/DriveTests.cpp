@@ -59,7 +59,7 @@ TEST (Drive, TakesTheScalarCurvesStepsBitForBit)
 
 TEST (Drive, TheEightLanePathTakesTheFourLanePathsStepsBitForBit)
 {
-    if (!dsp::DriveCurve::hasAvx2())
+    if (!dsp::cpu::hasAvx2())
         GTEST_SKIP() << "this processor has no AVX2, so the eight-lane path never runs";
 
     // Every 997th bit pattern covers both signs, every exponent, infinities and NaNs; a few

@@ -70,8 +70,8 @@ public:
         dryGain.setGainLinear (1.0f - s.mixPercent / 100.0f);
         wetGain.setGainLinear (s.mixPercent / 100.0f);
 
-        const auto fs = (float) (sampleRate * (1 << index));
-        const auto gainOf = [] (float db) { return juce::Decibels::decibelsToGain (db); };
+        const auto fs = sampleRate * (1 << index);
+        const auto gainOf = [] (float db) { return juce::Decibels::decibelsToGain ((double) db); };
         install (lowCut, dsp::designLowCut (s.lowCutFrequency, fs));
         install (low, dsp::designPeak (s.low.frequency, s.low.q, gainOf (s.low.gainDb), fs));
         install (mid, dsp::designPeak (s.mid.frequency, s.mid.q, gainOf (s.mid.gainDb), fs));
@@ -88,9 +88,11 @@ public:
         for (size_t i = 0; i < wet.getNumSamples(); ++i)
             for (int ch = 0; ch < worked; ++ch)
             {
-                auto x = wet.getSample (ch, (int) i);
+                auto driven = wet.getSample (ch, (int) i);
                 if (s.driveOn && !s.drivePostEq)
-                    x = drive (x);
+                    driven = drive (driven);
+                // The filters run in double precision from the float sample to the float result.
+                auto x = (double) driven;
                 if (s.lowCutOn)
                     x = lowCut[(size_t) ch].processSample (x);
                 if (s.low.on)
@@ -101,9 +103,10 @@ public:
                     x = high[(size_t) ch].processSample (x);
                 if (s.air.on)
                     x = air[(size_t) ch].processSample (x);
+                auto equalised = (float) x;
                 if (s.driveOn && s.drivePostEq)
-                    x = drive (x);
-                wet.setSample (ch, (int) i, x);
+                    equalised = drive (equalised);
+                wet.setSample (ch, (int) i, equalised);
             }
 
         dryGain.process (juce::dsp::ProcessContextReplacing<float> (dry));
@@ -114,12 +117,12 @@ public:
     }
 
 private:
-    using Pair = std::array<juce::dsp::IIR::Filter<float>, 2>;
+    using Pair = std::array<juce::dsp::IIR::Filter<double>, 2>;
 
     static void install (Pair& pair, const dsp::BiquadCoefficients& c)
     {
         for (auto& filter : pair)
-            *filter.coefficients = juce::dsp::IIR::Coefficients<float> (c.b0, c.b1, c.b2, 1.0f, c.a1, c.a2);
+            *filter.coefficients = juce::dsp::IIR::Coefficients<double> (c.b0, c.b1, c.b2, 1.0, c.a1, c.a2);
     }
 
     Pair low, mid, high, lowCut, air;

@@ -367,8 +367,7 @@ double designedGainDb (const dsp::BiquadCoefficients& c, double frequency, doubl
 {
     const auto z1 = std::polar (1.0, -juce::MathConstants<double>::twoPi * frequency / sampleRate);
     const auto z2 = z1 * z1;
-    const auto h =
-        ((double) c.b0 + (double) c.b1 * z1 + (double) c.b2 * z2) / (1.0 + (double) c.a1 * z1 + (double) c.a2 * z2);
+    const auto h = (c.b0 + c.b1 * z1 + c.b2 * z2) / (1.0 + c.a1 * z1 + c.a2 * z2);
     return juce::Decibels::gainToDecibels (std::abs (h));
 }
 } // namespace
@@ -430,6 +429,55 @@ TEST_F (RenderTool, ResponseShowsTheLowCutThreeDecibelsDownAtItsCorner)
         const auto t = std::log (60.0 / below->frequency) / std::log (above->frequency / below->frequency);
         EXPECT_NEAR (below->gainDb + t * (above->gainDb - below->gainDb), -3.01, 0.1);
     }
+}
+
+TEST_F (RenderTool, ResponseIsTheDesignedLowEndAtEveryRateAndFactor)
+{
+    // The lowest, most resonant low end the controls allow, beside the same chain with every
+    // stage off: the difference is the equaliser's own curve, whatever the oversampler adds.
+    const juce::StringArray othersOff{ "--set", "mswitcH power=off", "--set", "hswitcH power=off",
+                                       "--set", "aswitcH power=off" };
+    const juce::StringArray lowEnd{
+        "--set",  "lcutswitcH power=on", "--set", "knob12=30", "--set", "knob1=50", "--set", "knob5=10", "--set",
+        "knob9=2"
+    };
+    const juce::StringArray nothing{ "--set", "lswitcH power=off" };
+    for (const auto rate : { 44100, 48000, 88200, 96000, 176400, 192000 })
+        for (const auto factor : { 1, 2, 4, 8 })
+        {
+            SCOPED_TRACE (juce::String (rate) + " Hz x " + juce::String (factor));
+            const auto respond = [&] (const juce::StringArray& settings)
+            {
+                const auto csv = file ("low.csv");
+                auto arguments = othersOff;
+                arguments.addArray (settings);
+                arguments.addArray ({ "--set",
+                                      factor == 1 ? juce::String ("os=off") : "os=" + juce::String (factor) + "x",
+                                      "--rate",
+                                      juce::String (rate),
+                                      "--response",
+                                      csv.getFullPathName() });
+                const auto run = runTool (arguments);
+                EXPECT_EQ (run.exitCode, 0) << run.output;
+                return readCsv (csv);
+            };
+            const auto equalised = respond (lowEnd);
+            const auto flat = respond (nothing);
+            ASSERT_EQ (equalised.size(), flat.size());
+
+            const auto internalRate = (double) rate * factor;
+            const auto lowCut = dsp::designLowCut (30.0, internalRate);
+            const auto low = dsp::designPeak (50.0, 2.0, juce::Decibels::decibelsToGain (10.0), internalRate);
+            for (size_t i = 0; i < equalised.size() && equalised[i].frequency <= 0.4 * rate; ++i)
+            {
+                const auto frequency = equalised[i].frequency;
+                ASSERT_NEAR (equalised[i].gainDb - flat[i].gainDb,
+                             designedGainDb (lowCut, frequency, internalRate) +
+                                 designedGainDb (low, frequency, internalRate),
+                             0.05)
+                    << frequency << " Hz";
+            }
+        }
 }
 
 TEST_F (RenderTool, ResponsePlotIsAPictureOfTheAskedSize)

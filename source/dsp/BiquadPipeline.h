@@ -5,140 +5,202 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace dsp
 {
-// A cascade of stereo biquads run as a pipeline, two biquads to a register: the even one of a
-// pair in lanes 0-1, the odd one in lanes 2-3. Biquad k works on frame t - k while the first
+// A cascade of stereo biquads run as a pipeline. Biquad k works on frame t - k while the first
 // one takes frame t, so every register of a step depends only on the previous step and the
-// pairs run side by side instead of waiting for each other. Per lane each biquad takes exactly
-// StereoBiquad's operations, so the output is the plain cascade's to the bit.
+// biquads run side by side instead of waiting for each other. `Lanes` holds one biquad's left
+// and right (StereoDouble, SSE2) or two biquads' (DoubleQuad, AVX: the even one of a pair in
+// lanes 0-1, the odd one in lanes 2-3). Per lane each biquad takes exactly StereoBiquad's
+// operations, so the output is the plain cascade's to the bit with either width.
 //
 // The pipeline fills and drains within each block: in the first and last numStages - 1 steps
 // the biquads that have no frame of this block to work on keep their states.
-template <int numStages> class BiquadPipeline
+//
+// Everything here is inlined into its caller, so that a caller built for AVX runs it with AVX.
+template <typename Lanes, int numStages> class BiquadPipeline
 {
 public:
     static_assert (numStages >= 1);
-    static constexpr size_t numPairs = (numStages + 1) / 2;
+    static constexpr size_t biquadsPerGroup = sizeof (Lanes) / sizeof (StereoDouble);
+    static_assert (biquadsPerGroup == 1 || biquadsPerGroup == 2);
+    static constexpr size_t numGroups = (numStages + biquadsPerGroup - 1) / biquadsPerGroup;
 
+    __attribute__ ((always_inline))
     BiquadPipeline (const StereoBiquad::Coefficients* const* coefficients, StereoBiquad::State* const* states) noexcept
     {
         const StereoBiquad::Coefficients none;
-        StereoBiquad::State unused;
-        for (size_t pair = 0; pair < numPairs; ++pair)
+        const StereoBiquad::State unused;
+        for (size_t group = 0; group < numGroups; ++group)
         {
-            const auto& even = *coefficients[2 * pair];
-            const auto& odd = 2 * pair + 1 < numStages ? *coefficients[2 * pair + 1] : none;
-            pairCoefficients[pair] = PairCoefficients{ joinLow (even.b0, odd.b0),
-                                                       joinLow (even.b1, odd.b1),
-                                                       joinLow (even.b2, odd.b2),
-                                                       joinLow (even.a1, odd.a1),
-                                                       joinLow (even.a2, odd.a2) };
-            const auto& evenState = *states[2 * pair];
-            const auto& oddState = 2 * pair + 1 < numStages ? *states[2 * pair + 1] : unused;
-            pairStates[pair] = PairState{ joinLow (evenState.s1, oddState.s1), joinLow (evenState.s2, oddState.s2) };
+            const auto first = biquadsPerGroup * group;
+            const auto& c = *coefficients[first];
+            const auto& s = *states[first];
+            if constexpr (biquadsPerGroup == 1)
+            {
+                groupCoefficients[group] = { c.b0, c.b1, c.b2, c.a1, c.a2 };
+                groupStates[group] = { s.s1, s.s2 };
+            }
+            else
+            {
+                const auto& d = first + 1 < numStages ? *coefficients[first + 1] : none;
+                const auto& t = first + 1 < numStages ? *states[first + 1] : unused;
+                groupCoefficients[group] = {
+                    join (c.b0, d.b0), join (c.b1, d.b1), join (c.b2, d.b2), join (c.a1, d.a1), join (c.a2, d.a2)
+                };
+                groupStates[group] = { join (s.s1, t.s1), join (s.s2, t.s2) };
+            }
         }
     }
 
     // Hands the states back to the biquads they came from.
-    void storeStates (StereoBiquad::State* const* states) const noexcept
+    __attribute__ ((always_inline)) void storeStates (StereoBiquad::State* const* states) const noexcept
     {
-        const auto zero = StereoSample{};
-        for (size_t pair = 0; pair < numPairs; ++pair)
+        for (size_t group = 0; group < numGroups; ++group)
         {
-            const auto& joined = pairStates[pair];
-            *states[2 * pair] = { __builtin_shufflevector (joined.s1, zero, 0, 1, 4, 5),
-                                  __builtin_shufflevector (joined.s2, zero, 0, 1, 4, 5) };
-            if (2 * pair + 1 < numStages)
-                *states[2 * pair + 1] = { __builtin_shufflevector (joined.s1, zero, 2, 3, 4, 5),
-                                          __builtin_shufflevector (joined.s2, zero, 2, 3, 4, 5) };
+            const auto& joined = groupStates[group];
+            const auto first = biquadsPerGroup * group;
+            if constexpr (biquadsPerGroup == 1)
+            {
+                *states[first] = { joined.s1, joined.s2 };
+            }
+            else
+            {
+                *states[first] = { lowHalf (joined.s1), lowHalf (joined.s2) };
+                if (first + 1 < numStages)
+                    *states[first + 1] = { highHalf (joined.s1), highHalf (joined.s2) };
+            }
         }
     }
 
     // Runs `numFrames` frames through the cascade: input (i) gives frame i (left and right in
     // lanes 0-1), output (i, y) takes the cascade's frame i. Both go in order, and a frame is
     // asked for before its own output is handed over, so the output may overwrite the input.
-    template <typename Input, typename Output> void process (size_t numFrames, Input&& input, Output&& output) noexcept
+    // Frames are widened to double on the way in and rounded to float once on the way out.
+    template <typename Input, typename Output>
+    __attribute__ ((always_inline)) void process (size_t numFrames, Input&& input, Output&& output) noexcept
     {
         constexpr auto depth = static_cast<size_t> (numStages - 1);
         const auto numSteps = numFrames + depth;
-        std::array<StereoSample, numPairs> outputs{};
+        std::array<Lanes, numGroups> outputs{};
         size_t step = 0;
         for (; step < numSteps && step < depth; ++step)
-            advance<true> (step, numFrames, step < numFrames ? input (step) : StereoSample{}, outputs);
+            advance<true> (step, numFrames, step < numFrames ? widen (input (step)) : StereoDouble{}, outputs);
         for (; step < numFrames; ++step)
         {
-            advance<false> (step, numFrames, input (step), outputs);
-            output (step - depth, lastOutput (outputs));
+            advance<false> (step, numFrames, widen (input (step)), outputs);
+            output (step - depth, narrow (lastOutput (outputs)));
         }
         for (; step < numSteps; ++step)
         {
-            advance<true> (step, numFrames, StereoSample{}, outputs);
-            output (step - depth, lastOutput (outputs));
+            advance<true> (step, numFrames, StereoDouble{}, outputs);
+            output (step - depth, narrow (lastOutput (outputs)));
         }
     }
 
 private:
-    struct PairCoefficients
+    using Mask = std::conditional_t<biquadsPerGroup == 1, StereoDoubleMask, DoubleQuadMask>;
+
+    struct GroupCoefficients
     {
-        StereoSample b0, b1, b2, a1, a2;
+        Lanes b0, b1, b2, a1, a2;
     };
 
-    struct PairState
+    struct GroupState
     {
-        StereoSample s1, s2;
+        Lanes s1, s2;
     };
 
-    // Lanes 0-1 of `low` below lanes 0-1 of `high`.
-    static StereoSample joinLow (StereoSample low, StereoSample high) noexcept
+    // `low` in lanes 0-1, `high` in lanes 2-3.
+    __attribute__ ((always_inline)) static Lanes join (StereoDouble low, StereoDouble high) noexcept
     {
-        return __builtin_shufflevector (low, high, 0, 1, 4, 5);
+        return __builtin_shufflevector (low, high, 0, 1, 2, 3);
     }
 
-    static StereoSample lastOutput (const std::array<StereoSample, numPairs>& outputs) noexcept
+    __attribute__ ((always_inline)) static StereoDouble lowHalf (Lanes x) noexcept
     {
-        const auto last = outputs[numPairs - 1];
-        if constexpr (numStages % 2 == 0)
-            return __builtin_shufflevector (last, StereoSample{}, 2, 3, 4, 5);
+        return __builtin_shufflevector (x, x, 0, 1);
+    }
+
+    __attribute__ ((always_inline)) static StereoDouble highHalf (Lanes x) noexcept
+    {
+        return __builtin_shufflevector (x, x, 2, 3);
+    }
+
+    __attribute__ ((always_inline)) static StereoDouble
+    lastOutput (const std::array<Lanes, numGroups>& outputs) noexcept
+    {
+        const auto last = outputs[numGroups - 1];
+        if constexpr (biquadsPerGroup == 1)
+            return last;
+        else if constexpr (numStages % 2 == 0)
+            return highHalf (last);
         else
-            return __builtin_shufflevector (last, StereoSample{}, 0, 1, 4, 5);
+            return lowHalf (last);
     }
 
-    // One step: every pair takes its input from the previous step's outputs.
-    template <bool atBlockEdge>
-    void
-    advance (size_t step, size_t numFrames, StereoSample frame, std::array<StereoSample, numPairs>& outputs) noexcept
+    // What each group takes this step: the first biquad the new frame, every other one the
+    // output of the biquad before it from the previous step.
+    __attribute__ ((always_inline)) static std::array<Lanes, numGroups>
+    groupInputs (StereoDouble frame, const std::array<Lanes, numGroups>& outputs) noexcept
     {
-        std::array<StereoSample, numPairs> inputs;
-        inputs[0] = __builtin_shufflevector (frame, outputs[0], 0, 1, 4, 5);
-        for (size_t pair = 1; pair < numPairs; ++pair)
-            inputs[pair] = __builtin_shufflevector (outputs[pair - 1], outputs[pair], 2, 3, 4, 5);
-
-        for (size_t pair = 0; pair < numPairs; ++pair)
+        std::array<Lanes, numGroups> inputs;
+        if constexpr (biquadsPerGroup == 1)
         {
-            const auto& c = pairCoefficients[pair];
-            auto& state = pairStates[pair];
-            const auto x = inputs[pair];
+            inputs[0] = frame;
+            for (size_t group = 1; group < numGroups; ++group)
+                inputs[group] = outputs[group - 1];
+        }
+        else
+        {
+            inputs[0] = join (frame, lowHalf (outputs[0]));
+            for (size_t group = 1; group < numGroups; ++group)
+                inputs[group] = join (highHalf (outputs[group - 1]), lowHalf (outputs[group]));
+        }
+        return inputs;
+    }
+
+    // Lanes whose biquad has a frame of this block to work on at `step`.
+    __attribute__ ((always_inline)) static Mask working (size_t group, size_t step, size_t numFrames) noexcept
+    {
+        Mask mask{};
+        for (size_t lane = 0; lane < sizeof (Lanes) / sizeof (double); ++lane)
+        {
+            const auto stage = biquadsPerGroup * group + lane / 2;
+            mask[lane] = step >= stage && step - stage < numFrames ? -1 : 0;
+        }
+        return mask;
+    }
+
+    // One step: every group takes its input from the previous step's outputs.
+    template <bool atBlockEdge>
+    __attribute__ ((always_inline)) void
+    advance (size_t step, size_t numFrames, StereoDouble frame, std::array<Lanes, numGroups>& outputs) noexcept
+    {
+        const auto inputs = groupInputs (frame, outputs);
+        for (size_t group = 0; group < numGroups; ++group)
+        {
+            const auto& c = groupCoefficients[group];
+            auto& state = groupStates[group];
+            const auto x = inputs[group];
             const auto y = (c.b0 * x) + state.s1;
-            const PairState next{ (c.b1 * x) - (c.a1 * y) + state.s2, (c.b2 * x) - (c.a2 * y) };
+            const GroupState next{ (c.b1 * x) - (c.a1 * y) + state.s2, (c.b2 * x) - (c.a2 * y) };
             if constexpr (atBlockEdge)
             {
-                // Biquad k works on frame step - k; only those with a frame of this block move on.
-                const auto stage = splatMask ((std::int32_t) (2 * pair)) + LaneMask{ 0, 0, 1, 1 };
-                const auto frameIndex = splatMask ((std::int32_t) step) - stage;
-                const LaneMask working = (frameIndex >= 0) & (frameIndex < splatMask ((std::int32_t) numFrames));
-                state = { select (working, next.s1, state.s1), select (working, next.s2, state.s2) };
+                const auto mask = working (group, step, numFrames);
+                state = { select (mask, next.s1, state.s1), select (mask, next.s2, state.s2) };
             }
             else
             {
                 state = next;
             }
-            outputs[pair] = y;
+            outputs[group] = y;
         }
     }
 
-    std::array<PairCoefficients, numPairs> pairCoefficients;
-    std::array<PairState, numPairs> pairStates;
+    std::array<GroupCoefficients, numGroups> groupCoefficients;
+    std::array<GroupState, numGroups> groupStates;
 };
 } // namespace dsp

@@ -2,14 +2,6 @@
 
 #include <cstring>
 
-// Clang will not pass AVX vectors between the inlined helpers of a function built for AVX2 alone,
-// so its builds take the four-lane path everywhere.
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(__clang__)
-#define SOMBRIX2_EIGHT_LANE_DRIVE 1
-#else
-#define SOMBRIX2_EIGHT_LANE_DRIVE 0
-#endif
-
 namespace dsp
 {
 DriveCurve DriveCurve::typeA (float amount) noexcept
@@ -32,21 +24,7 @@ DriveCurve DriveCurve::typeB (float amount) noexcept
     return curve;
 }
 
-bool DriveCurve::hasAvx2() noexcept
-{
-#if SOMBRIX2_EIGHT_LANE_DRIVE
-    static const bool available = []
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2") != 0;
-    }();
-    return available;
-#else
-    return false;
-#endif
-}
-
-#if SOMBRIX2_EIGHT_LANE_DRIVE
+#if SOMBRIX2_RUNTIME_AVX
 __attribute__ ((target ("avx2"))) void
 DriveCurve::processExactEightAtATime (const float* input, float* output, size_t count) const noexcept
 {

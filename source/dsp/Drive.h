@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Arctangent.h"
+#include "CpuFeatures.h"
 #include "StereoSample.h"
 
 #include <cstddef>
@@ -46,7 +47,7 @@ public:
     template <Precision precision = Precision::exact>
     void process (const float* input, float* output, size_t count) const noexcept
     {
-        if (precision == Precision::exact && hasAvx2())
+        if (precision == Precision::exact && cpu::hasAvx2())
             processExactEightAtATime (input, output, count);
         else
             processFourAtATime<precision> (input, output, count);
@@ -54,7 +55,6 @@ public:
 
     // The two ways of driving a block, there for tests that hold them against each other. The
     // eight-lane one takes the exact curve only, and only on a processor with AVX2.
-    static bool hasAvx2() noexcept;
     void processExactEightAtATime (const float* input, float* output, size_t count) const noexcept;
     template <Precision precision>
     void processFourAtATime (const float* input, float* output, size_t count) const noexcept
@@ -69,7 +69,6 @@ public:
     static constexpr float twoOverPi = 0.63661975f;
 
 private:
-    using DoubleQuad = double __attribute__ ((vector_size (32)));
     using DoubleOctet = double __attribute__ ((vector_size (64)));
 
     // The exact curves for four or eight lanes. Always inlined, like the arctangent, so that they

@@ -105,7 +105,8 @@ void SignalChain::setGainTargets (const ChainSettings& settings) noexcept
 
 void SignalChain::designFilters (const ChainSettings& settings) noexcept
 {
-    const auto fs = static_cast<float> (hostSampleRate * getOversamplingFactor());
+    const auto fs = hostSampleRate * getOversamplingFactor();
+    const auto gainOf = [] (float decibels) { return juce::Decibels::decibelsToGain (static_cast<double> (decibels)); };
 
     using Stage = Equaliser::Stage;
     auto& coefficients = equaliser.coefficients;
@@ -114,9 +115,9 @@ void SignalChain::designFilters (const ChainSettings& settings) noexcept
                                 std::pair{ Stage::mid, &settings.mid },
                                 std::pair{ Stage::high, &settings.high } })
         coefficients[stage] =
-            StereoBiquad::Coefficients (designPeak (band->frequency, band->q, decibelsToGain (band->gainDb), fs));
+            StereoBiquad::Coefficients (designPeak (band->frequency, band->q, gainOf (band->gainDb), fs));
     coefficients[Stage::air] =
-        StereoBiquad::Coefficients (designAirShelf (settings.air.frequency, decibelsToGain (settings.air.gainDb), fs));
+        StereoBiquad::Coefficients (designAirShelf (settings.air.frequency, gainOf (settings.air.gainDb), fs));
 
     drive = settings.driveTypeB ? DriveCurve::typeB (settings.driveAmount) : DriveCurve::typeA (settings.driveAmount);
 }
@@ -221,9 +222,8 @@ void SignalChain::processOversampled (float* wet, size_t numFrames, const ChainS
     {
         if (settings.driveOn)
         {
-            // Before the EQ the curve's last bit matters: the low bands' poles sit close to the
-            // unit circle at high oversampling, and their own rounding turns any last-bit change
-            // in their input into differences of up to 1e-3.
+            // Before the EQ the curve's last bit matters: the low bands' long, resonant responses
+            // at high oversampling would carry a last-bit change in their input a long way.
             drive.process<DriveCurve::Precision::exact> (wet, shaped, numSamples);
         }
         const auto* equaliserInput = settings.driveOn ? shaped : wet;

@@ -2,12 +2,14 @@
 
 #include "BiquadPipeline.h"
 #include "ChainSettings.h"
+#include "CpuFeatures.h"
 #include "Drive.h"
 #include "PolyphaseOversampler.h"
 #include "StereoBiquad.h"
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <vector>
@@ -77,8 +79,8 @@ private:
             const bool on[numStages] = {
                 settings.lowCutOn, settings.low.on, settings.mid.on, settings.high.on, settings.air.on
             };
-            std::array<const StereoBiquad::Coefficients*, numStages> activeCoefficients{};
-            std::array<StereoBiquad::State*, numStages> activeStates{};
+            ActiveCoefficients activeCoefficients{};
+            ActiveStates activeStates{};
             int numActive = 0;
             for (size_t stage = 0; stage < numStages; ++stage)
                 if (on[stage])
@@ -87,43 +89,79 @@ private:
                     activeStates[(size_t) numActive++] = &states[stage];
                 }
 
-            const auto run = [&] (auto pipelineLength)
+            if (numActive == 0)
             {
-                BiquadPipeline<decltype (pipelineLength)::value> pipeline (activeCoefficients.data(),
-                                                                           activeStates.data());
+                for (size_t i = 0; i < numFrames; ++i)
+                    output (i, input (i));
+                return;
+            }
+#if SOMBRIX2_RUNTIME_AVX
+            if (cpu::hasAvx())
+            {
+                runTwoToARegister (numActive, numFrames, activeCoefficients, activeStates, input, output);
+                return;
+            }
+#endif
+            run<StereoDouble> (numActive, numFrames, activeCoefficients, activeStates, input, output);
+        }
+
+        using ActiveCoefficients = std::array<const StereoBiquad::Coefficients*, numStages>;
+        using ActiveStates = std::array<StereoBiquad::State*, numStages>;
+
+        // The active filters as one pipeline of `Lanes`; inlined into its caller, so that under
+        // runTwoToARegister() it is built with AVX.
+        template <typename Lanes, typename Input, typename Output>
+        __attribute__ ((always_inline)) static void run (int numActive,
+                                                         size_t numFrames,
+                                                         const ActiveCoefficients& activeCoefficients,
+                                                         const ActiveStates& activeStates,
+                                                         Input& input,
+                                                         Output& output) noexcept
+        {
+            const auto runPipeline = [&](auto pipelineLength) __attribute__ ((always_inline))
+            {
+                BiquadPipeline<Lanes, decltype (pipelineLength)::value> pipeline (activeCoefficients.data(),
+                                                                                  activeStates.data());
                 pipeline.process (numFrames, input, output);
                 pipeline.storeStates (activeStates.data());
             };
             switch (numActive)
             {
-                case 0:
-                    for (size_t i = 0; i < numFrames; ++i)
-                        output (i, input (i));
-                    break;
                 case 1:
-                    run (std::integral_constant<int, 1>{});
+                    runPipeline (std::integral_constant<int, 1>{});
                     break;
                 case 2:
-                    run (std::integral_constant<int, 2>{});
+                    runPipeline (std::integral_constant<int, 2>{});
                     break;
                 case 3:
-                    run (std::integral_constant<int, 3>{});
+                    runPipeline (std::integral_constant<int, 3>{});
                     break;
                 case 4:
-                    run (std::integral_constant<int, 4>{});
+                    runPipeline (std::integral_constant<int, 4>{});
                     break;
                 default:
-                    run (std::integral_constant<int, 5>{});
+                    runPipeline (std::integral_constant<int, 5>{});
                     break;
             }
         }
 
+#if SOMBRIX2_RUNTIME_AVX
+        // Two filters to a register: four double lanes where the processor has AVX.
+        template <typename Input, typename Output>
+        __attribute__ ((target ("avx"))) static void runTwoToARegister (int numActive,
+                                                                        size_t numFrames,
+                                                                        const ActiveCoefficients& activeCoefficients,
+                                                                        const ActiveStates& activeStates,
+                                                                        Input& input,
+                                                                        Output& output) noexcept
+        {
+            run<DoubleQuad> (numActive, numFrames, activeCoefficients, activeStates, input, output);
+        }
+#endif
+
         bool hasFiniteStates() const noexcept
         {
-            for (const auto& state : states)
-                if (!isFinite (state.s1) || !isFinite (state.s2))
-                    return false;
-            return true;
+            return std::all_of (states.begin(), states.end(), [] (const auto& state) { return state.isFinite(); });
         }
 
         std::array<StereoBiquad::Coefficients, numStages> coefficients;

@@ -3,30 +3,32 @@
 #include "BiquadDesign.h"
 #include "StereoSample.h"
 
+#include <cmath>
+
 namespace dsp
 {
-// One biquad per channel, transposed direct form II, both channels sharing one coefficient set.
-// Coefficients and state are kept apart so that a per-sample loop can hold the states in
-// registers while the coefficients are read from memory.
+// One biquad per channel, transposed direct form II in double precision, both channels sharing
+// one coefficient set. Coefficients and state are kept apart so that a per-sample loop can hold
+// the states in registers while the coefficients are read from memory.
 struct StereoBiquad
 {
     struct Coefficients
     {
         explicit Coefficients (const BiquadCoefficients& c = {}) noexcept
-            : b0 (splat (c.b0))
-            , b1 (splat (c.b1))
-            , b2 (splat (c.b2))
-            , a1 (splat (c.a1))
-            , a2 (splat (c.a2))
+            : b0 (broadcast<StereoDouble> (c.b0))
+            , b1 (broadcast<StereoDouble> (c.b1))
+            , b2 (broadcast<StereoDouble> (c.b2))
+            , a1 (broadcast<StereoDouble> (c.a1))
+            , a2 (broadcast<StereoDouble> (c.a2))
         {
         }
 
-        StereoSample b0, b1, b2, a1, a2;
+        StereoDouble b0, b1, b2, a1, a2;
     };
 
     struct State
     {
-        StereoSample process (StereoSample x, const Coefficients& c) noexcept
+        StereoDouble process (StereoDouble x, const Coefficients& c) noexcept
         {
             const auto y = (c.b0 * x) + s1;
             s1 = (c.b1 * x) - (c.a1 * y) + s2;
@@ -34,7 +36,12 @@ struct StereoBiquad
             return y;
         }
 
-        StereoSample s1{}, s2{};
+        bool isFinite() const noexcept
+        {
+            return std::isfinite (s1[0]) && std::isfinite (s1[1]) && std::isfinite (s2[0]) && std::isfinite (s2[1]);
+        }
+
+        StereoDouble s1{}, s2{};
     };
 };
 } // namespace dsp

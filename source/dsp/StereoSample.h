@@ -52,6 +52,27 @@ template <typename Samples, typename Mask> inline Samples select (Mask mask, Sam
     return (Samples) (((Mask) ifTrue & mask) | ((Mask) ifFalse & ~mask));
 }
 
+// The equaliser's filters run in double precision: left and right in one SSE2 register, or two
+// filters' left and right in one AVX register.
+using StereoDouble = double __attribute__ ((vector_size (16)));
+using DoubleQuad = double __attribute__ ((vector_size (32)));
+using StereoDoubleMask = std::int64_t __attribute__ ((vector_size (16)));
+using DoubleQuadMask = std::int64_t __attribute__ ((vector_size (32)));
+using FloatPair = float __attribute__ ((vector_size (8)));
+
+// Lanes 0-1 (left and right) in double precision.
+__attribute__ ((always_inline)) inline StereoDouble widen (StereoSample x) noexcept
+{
+    return __builtin_convertvector(__builtin_shufflevector (x, x, 0, 1), StereoDouble);
+}
+
+// Left and right rounded to single precision in lanes 0-1, the upper lanes zero.
+__attribute__ ((always_inline)) inline StereoSample narrow (StereoDouble x) noexcept
+{
+    const auto pair = __builtin_convertvector(x, FloatPair);
+    return __builtin_shufflevector (pair, FloatPair{}, 0, 1, 2, 3);
+}
+
 // Interleaved left/right frames as one 64-bit unit: a 16-byte load over a pair of 4-byte
 // stores, or a pair of 4-byte loads, would stall store forwarding or cost a shuffle.
 using FramePair = double __attribute__ ((vector_size (16)));
