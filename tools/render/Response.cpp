@@ -67,16 +67,17 @@ std::vector<Point> measure (RodarororAudioProcessor& processor, double sampleRat
     silence.clear();
     processInBlocks (processor, silence, blockSize);
 
-    const auto latency = processor.getLatencySamples();
-    const auto length = (int) std::ceil (impulseResponseSeconds * sampleRate);
-    juce::AudioBuffer<float> impulse (1, length + latency);
+    // The whole response from the impulse on: the oversamplers' filters already answer within
+    // the samples of their reported latency, and a delay does not change the magnitude.
+    const auto length = (int) std::ceil (impulseResponseSeconds * sampleRate) + processor.getLatencySamples();
+    juce::AudioBuffer<float> impulse (1, length);
     impulse.clear();
     impulse.setSample (0, 0, impulseHeight);
     processInBlocks (processor, impulse, blockSize);
 
     std::vector<Point> points;
     for (const auto frequency : logSpacedFrequencies (sampleRate))
-        points.push_back ({ frequency, gainDbAt (impulse.getReadPointer (0, latency), length, frequency, sampleRate) });
+        points.push_back ({ frequency, gainDbAt (impulse.getReadPointer (0), length, frequency, sampleRate) });
     return points;
 }
 
