@@ -13,8 +13,8 @@ namespace
 {
 constexpr auto usage = "usage: sombrix2-host-presets (--lv2 BUNDLE_FOLDER | --vst3 OUTPUT_FOLDER)...\n";
 
-// The processor writes its preset folder under the documents folder and its settings under the
-// configuration folder: both go to a home of the tool's own, never the builder's.
+// The processor writes a new preset folder, and the bank into it, under the documents folder: of a
+// home of the tool's own, never the builder's.
 class PrivateHome
 {
 public:
@@ -23,11 +23,10 @@ public:
                     .getNonexistentChildFile ("sombrix2-host-presets-", "", false))
     {
         home.createDirectory();
+        // JUCE looks the documents folder up in HOME's .config/user-dirs.dirs, which a new home
+        // lacks: it is HOME/Documents.
         for (const auto* variable : { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
             setenv (variable, home.getFullPathName().toRawUTF8(), 1);
-        // The documents folder comes from user-dirs.dirs in the (new, empty) configuration
-        // folder, and so falls back to HOME/Documents.
-        unsetenv ("XDG_DOCUMENTS_DIR");
     }
     ~PrivateHome() { home.deleteRecursively(); }
 
@@ -48,8 +47,9 @@ int main (int argc, char* argv[])
             (argument == "--lv2" ? lv2Bundle : vst3Folder) = folder;
             continue;
         }
-        std::cerr << usage;
-        return argument == "--help" || argument == "-h" ? 0 : 1;
+        const auto askedForHelp = argument == "--help" || argument == "-h";
+        (askedForHelp ? std::cout : std::cerr) << usage;
+        return askedForHelp ? 0 : 1;
     }
     if (lv2Bundle == juce::File() && vst3Folder == juce::File())
     {
