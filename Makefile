@@ -11,7 +11,10 @@ FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 VST3_DIR ?= $(HOME)/.vst3
 LV2_DIR ?= $(HOME)/.lv2
+# Where VST3 hosts look for a plug-in's presets (the factory bank as .vstpreset files).
+VST3_PRESET_DIR ?= $(VST3_DIR)/presets/Harrowdale/Sombrix2
 ARTEFACTS = $(RELEASE_DIR)/Sombrix2_artefacts/Release
+VST3_FACTORY_PRESETS = $(RELEASE_DIR)/factory-presets/vst3
 
 .PHONY: deps run build-release install demo test test-asan test-tsan fuzz bench contact-sheet clean
 
@@ -20,14 +23,18 @@ deps:
 
 build-release: deps
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DSOMBRIX2_BUILD_TESTS=OFF
-	cmake --build $(RELEASE_DIR) -j$(JOBS) --target Sombrix2_VST3 Sombrix2_LV2 Sombrix2_Standalone sombrix2-render
+	cmake --build $(RELEASE_DIR) -j$(JOBS) --target Sombrix2_VST3 Sombrix2_LV2 Sombrix2_Standalone sombrix2-render \
+		sombrix2_factory_presets
 
 install: build-release
 	mkdir -p $(VST3_DIR) $(LV2_DIR)
 	rm -rf $(VST3_DIR)/Sombrix2.vst3 $(LV2_DIR)/Sombrix2.lv2
 	cp -r $(ARTEFACTS)/VST3/Sombrix2.vst3 $(VST3_DIR)/
 	cp -r $(ARTEFACTS)/LV2/Sombrix2.lv2 $(LV2_DIR)/
-	@echo "Installed $(VST3_DIR)/Sombrix2.vst3 and $(LV2_DIR)/Sombrix2.lv2"
+	@# Hosts save the user's own VST3 presets into the same folder: only ours are replaced.
+	mkdir -p "$(VST3_PRESET_DIR)"
+	cp $(VST3_FACTORY_PRESETS)/*.vstpreset "$(VST3_PRESET_DIR)/"
+	@echo "Installed $(VST3_DIR)/Sombrix2.vst3, $(LV2_DIR)/Sombrix2.lv2 and the factory presets in $(VST3_PRESET_DIR)"
 
 # Four seconds of a sawtooth fifth with tremolo and pink-noise hits, synthesised with sox, through
 # a warm setting: low lift, a mid dip, air, a touch of Type A drive at 2x.

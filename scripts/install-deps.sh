@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   xvfb xauth                     # tests that need a display run under xvfb-run
   sordi lv2-dev                  # LV2 Turtle validation
+  lilv-utils                     # lv2info: the LV2 presets as hosts list them
   sox                            # demo rendering and listening with numbers
   clang-14 libclang-rt-14-dev libfuzzer-14-dev   # the state fuzzer: libFuzzer with AddressSanitizer
   "$@"

@@ -1,57 +1,11 @@
 // Loads the built VST3 and LV2 bundles through JUCE's own hosting classes, as a host would.
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "HostingSupport.h"
 
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
-#include <gtest/gtest.h>
-
-namespace juce
-{
-// JUCE's own message pump on Linux; plug-in hosts without modal loops turn it themselves.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
-struct Format
-{
-    const char* name;
-    juce::String target; // VST3 bundle path or LV2 URI
-};
-
-void PrintTo (const Format& format, std::ostream* stream)
-{
-    *stream << format.name;
-}
-
-const Format formats[] = {
-    { "VST3", SOMBRIX2_VST3_PATH },
-    { "LV2", "https://harrowdale.audio/plugins/sombrix2" },
-};
-
-std::unique_ptr<juce::AudioPluginInstance> load (const Format& format, juce::AudioPluginFormatManager& manager)
-{
-    for (auto* pluginFormat : manager.getFormats())
-    {
-        if (pluginFormat->getName() != format.name)
-            continue;
-        if (juce::String (format.name) == "LV2")
-            pluginFormat->searchPathsForPlugins (juce::FileSearchPath (SOMBRIX2_LV2_DIR), false, false);
-
-        juce::OwnedArray<juce::PluginDescription> types;
-        pluginFormat->findAllTypesForFile (types, format.target);
-        if (types.isEmpty())
-            return nullptr;
-
-        juce::String error;
-        auto instance = manager.createPluginInstance (*types[0], 48000.0, 512, error);
-        EXPECT_TRUE (error.isEmpty()) << error;
-        return instance;
-    }
-    return nullptr;
-}
-
 class Hosted : public ::testing::TestWithParam<Format>
 {
 protected:
@@ -62,20 +16,6 @@ protected:
         auto instance = load (GetParam(), manager);
         EXPECT_NE (instance, nullptr) << "could not load " << GetParam().target;
         return instance;
-    }
-
-    // LV2 carries parameter changes both ways inside processing calls: run a few blocks.
-    static void settle (juce::AudioPluginInstance& plugin)
-    {
-        plugin.prepareToPlay (48000.0, 256);
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        for (int block = 0; block < 4; ++block)
-        {
-            buffer.clear();
-            plugin.processBlock (buffer, midi);
-        }
-        plugin.releaseResources();
     }
 
     static juce::AudioProcessorParameter* find (juce::AudioPluginInstance& plugin, const juce::String& name)

@@ -5,7 +5,8 @@
 #   - doap:maintainer / doap:release on the plug-in: the schemas only infer doap:Project for them;
 #   - lv2:portProperty on JUCE's parameters, which it describes as lv2:Parameter, not ports;
 #   - the UI's optionalFeature / extensionData objects not typed in the schemas;
-#   - JUCE's program-state property "<uri>:Program", which it leaves without a label.
+#   - JUCE's state property "<uri>:StateString", which the factory presets carry and which JUCE
+#     defines nowhere.
 set -euo pipefail
 bundle="$1"
 
@@ -25,7 +26,7 @@ unexpected=$(printf '%s\n' "$report" | awk '
   -e 'Subject not in domain <http://usefulinc.com/ns/doap#Project> +[^ ]+ +http://usefulinc.com/ns/doap#(maintainer|release)' \
   -e 'Subject not in domain <http://lv2plug.in/ns/lv2core#Port> +[^ ]+ +http://lv2plug.in/ns/lv2core#portProperty' \
   -e 'Object not in range <http://lv2plug.in/ns/lv2core#(Feature|ExtensionData)> +[^ ]+:UI ' \
-  -e '(Use of undefined property|has no label) +[^ ]+ +[^ ]+:Program ' || true)
+  -e '(Use of undefined property|has no label) +[^ ]+ +[^ ]+:StateString ' || true)
 
 if [ -n "$unexpected" ]; then
   echo "LV2 Turtle findings:"
