@@ -11,6 +11,8 @@ FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 VST3_DIR ?= $(HOME)/.vst3
 LV2_DIR ?= $(HOME)/.lv2
+BIN_DIR ?= $(HOME)/.local/bin
+MAN_DIR ?= $(HOME)/.local/share/man/man1
 ARTEFACTS = $(RELEASE_DIR)/Sombrix2_artefacts/Release
 
 .PHONY: deps run build-release install demo test test-asan test-tsan fuzz bench contact-sheet clean
@@ -27,7 +29,9 @@ install: build-release
 	rm -rf $(VST3_DIR)/Sombrix2.vst3 $(LV2_DIR)/Sombrix2.lv2
 	cp -r $(ARTEFACTS)/VST3/Sombrix2.vst3 $(VST3_DIR)/
 	cp -r $(ARTEFACTS)/LV2/Sombrix2.lv2 $(LV2_DIR)/
-	@echo "Installed $(VST3_DIR)/Sombrix2.vst3 and $(LV2_DIR)/Sombrix2.lv2"
+	install -D -m 755 $(RELEASE_DIR)/sombrix2-render $(BIN_DIR)/sombrix2-render
+	install -D -m 644 $(RELEASE_DIR)/sombrix2-render.1 $(MAN_DIR)/sombrix2-render.1
+	@echo "Installed $(VST3_DIR)/Sombrix2.vst3, $(LV2_DIR)/Sombrix2.lv2, $(BIN_DIR)/sombrix2-render and its manual page"
 
 # Four seconds of a sawtooth fifth with tremolo and pink-noise hits, synthesised with sox, through
 # a warm setting: low lift, a mid dip, air, a touch of Type A drive at 2x.

@@ -11,6 +11,7 @@ packages=(
   xvfb xauth                     # tests that need a display run under xvfb-run
   sordi lv2-dev                  # LV2 Turtle validation
   sox                            # demo rendering and listening with numbers
+  groff-base man-db              # the manual page's test formats it as man does
   clang-14 libclang-rt-14-dev libfuzzer-14-dev   # the state fuzzer: libFuzzer with AddressSanitizer
   "$@"
 )
