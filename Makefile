@@ -15,7 +15,7 @@ BIN_DIR ?= $(HOME)/.local/bin
 MAN_DIR ?= $(HOME)/.local/share/man/man1
 ARTEFACTS = $(RELEASE_DIR)/Sombrix2_artefacts/Release
 
-.PHONY: deps run build-release install demo test test-asan test-tsan fuzz bench contact-sheet clean
+.PHONY: deps run build-release install deb demo test test-asan test-tsan fuzz bench contact-sheet clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -32,6 +32,14 @@ install: build-release
 	install -D -m 755 $(RELEASE_DIR)/sombrix2-render $(BIN_DIR)/sombrix2-render
 	install -D -m 644 $(RELEASE_DIR)/sombrix2-render.1 $(MAN_DIR)/sombrix2-render.1
 	@echo "Installed $(VST3_DIR)/Sombrix2.vst3, $(LV2_DIR)/Sombrix2.lv2, $(BIN_DIR)/sombrix2-render and its manual page"
+
+# The Debian package from the release build, beside this Makefile, and lintian's verdict on it
+# (errors fail; the README explains the warnings).
+deb: build-release
+	cmake --build $(RELEASE_DIR) -j$(JOBS) --target sombrix2_deb
+	rm -f sombrix2_*.deb
+	cp $(RELEASE_DIR)/sombrix2_*.deb .
+	lintian --fail-on error --no-tag-display-limit sombrix2_*.deb
 
 # Four seconds of a sawtooth fifth with tremolo and pink-noise hits, synthesised with sox, through
 # a warm setting: low lift, a mid dip, air, a touch of Type A drive at 2x.
