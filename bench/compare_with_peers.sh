@@ -97,8 +97,14 @@ if [[ $list_peers == 1 ]]; then
 fi
 
 "$repository/scripts/install-deps.sh" x42-plugins lsp-plugins-lv2 calf-plugins zam-plugins eq10q
-cmake -S "$repository" -B "$release_dir" -DCMAKE_BUILD_TYPE=Release -DSOMBRIX2_BUILD_TESTS=OFF \
-  -DSOMBRIX2_BUILD_BENCHMARKS=ON > /dev/null
+# A new tree is a release tree without tests; an existing one (RELEASE_DIR=build, say) keeps its
+# options and only gains the benchmarks.
+if [[ -f "$release_dir/CMakeCache.txt" ]]; then
+  cmake -S "$repository" -B "$release_dir" -DSOMBRIX2_BUILD_BENCHMARKS=ON > /dev/null
+else
+  cmake -S "$repository" -B "$release_dir" -DCMAKE_BUILD_TYPE=Release -DSOMBRIX2_BUILD_TESTS=OFF \
+    -DSOMBRIX2_BUILD_BENCHMARKS=ON > /dev/null
+fi
 targets=(sombrix2_plugin_bench)
 if [[ -z "$bundle" ]]; then
   bundle="$release_dir/Sombrix2_artefacts/Release/VST3/Sombrix2.vst3"
