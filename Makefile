@@ -39,7 +39,7 @@ deb: build-release
 	cmake --build $(RELEASE_DIR) -j$(JOBS) --target sombrix2_deb
 	rm -f sombrix2_*.deb
 	cp $(RELEASE_DIR)/sombrix2_*.deb .
-	lintian --fail-on error --no-tag-display-limit sombrix2_*.deb
+	lintian --fail-on error --tag-display-limit 0 sombrix2_*.deb
 
 # Four seconds of a sawtooth fifth with tremolo and pink-noise hits, synthesised with sox, through
 # a warm setting: low lift, a mid dip, air, a touch of Type A drive at 2x.

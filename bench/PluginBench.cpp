@@ -250,8 +250,14 @@ std::unique_ptr<juce::AudioProcessor> load (const Options& options, juce::AudioP
     fail ("this build hosts no format for " + options.target);
 }
 
-// Both main buses stereo and any side buses off; a plug-in that takes only mono runs as one
-// instance per channel.
+// Both main buses stereo, any side buses off where the plug-in allows it. LV2 plug-ins have a
+// fixed layout, which JUCE's host will not change even to itself: one whose main buses are
+// stereo already is taken as it is.
+bool hasStereoMainBuses (const juce::AudioProcessor& processor)
+{
+    return processor.getMainBusNumInputChannels() == 2 && processor.getMainBusNumOutputChannels() == 2;
+}
+
 bool setStereoLayout (juce::AudioProcessor& processor)
 {
     auto layout = processor.getBusesLayout();
@@ -263,7 +269,16 @@ bool setStereoLayout (juce::AudioProcessor& processor)
         layout.inputBuses.getReference (0) = juce::AudioChannelSet::stereo();
     if (!layout.outputBuses.isEmpty())
         layout.outputBuses.getReference (0) = juce::AudioChannelSet::stereo();
-    return processor.setBusesLayout (layout);
+    return processor.setBusesLayout (layout) || hasStereoMainBuses (processor);
+}
+
+// A plug-in that takes only mono runs as one instance per channel.
+bool setMonoLayout (juce::AudioProcessor& processor)
+{
+    if (processor.getMainBusNumInputChannels() == 1 && processor.getMainBusNumOutputChannels() == 1)
+        return true;
+    return processor.setChannelLayoutOfBus (true, 0, juce::AudioChannelSet::mono()) &&
+           processor.setChannelLayoutOfBus (false, 0, juce::AudioChannelSet::mono());
 }
 
 juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, const juce::String& name)
@@ -395,8 +410,7 @@ int main (int argc, char* argv[])
     {
         processors.push_back (load (options, formats));
         for (auto& processor : processors)
-            if (!processor->setChannelLayoutOfBus (true, 0, juce::AudioChannelSet::mono()) ||
-                !processor->setChannelLayoutOfBus (false, 0, juce::AudioChannelSet::mono()))
+            if (!setMonoLayout (*processor))
                 fail (options.target + " takes neither stereo nor mono");
     }
     const auto name = options.label.isNotEmpty() ? options.label : processors[0]->getName();

@@ -118,7 +118,7 @@ render)
 
 lintian)
   # Errors fail; the warnings that remain are explained in the README.
-  lintian --fail-on error --no-tag-display-limit "$(the_package)" || complain "lintian reports errors"
+  lintian --fail-on error --tag-display-limit 0 "$(the_package)" || complain "lintian reports errors"
   ;;
 
 *)
