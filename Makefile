@@ -13,10 +13,12 @@ VST3_DIR ?= $(HOME)/.vst3
 LV2_DIR ?= $(HOME)/.lv2
 # Where VST3 hosts look for a plug-in's presets (the factory bank as .vstpreset files).
 VST3_PRESET_DIR ?= $(VST3_DIR)/presets/Harrowdale/Sombrix2
+BIN_DIR ?= $(HOME)/.local/bin
+MAN_DIR ?= $(HOME)/.local/share/man/man1
 ARTEFACTS = $(RELEASE_DIR)/Sombrix2_artefacts/Release
 VST3_FACTORY_PRESETS = $(RELEASE_DIR)/factory-presets/vst3
 
-.PHONY: deps run build-release install demo test test-asan test-tsan fuzz bench contact-sheet clean
+.PHONY: deps run build-release install deb demo test test-asan test-tsan fuzz bench contact-sheet clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -34,7 +36,17 @@ install: build-release
 	@# Hosts save the user's own VST3 presets into the same folder: only ours are replaced.
 	mkdir -p "$(VST3_PRESET_DIR)"
 	cp $(VST3_FACTORY_PRESETS)/*.vstpreset "$(VST3_PRESET_DIR)/"
-	@echo "Installed $(VST3_DIR)/Sombrix2.vst3, $(LV2_DIR)/Sombrix2.lv2 and the factory presets in $(VST3_PRESET_DIR)"
+	install -D -m 755 $(RELEASE_DIR)/sombrix2-render $(BIN_DIR)/sombrix2-render
+	install -D -m 644 $(RELEASE_DIR)/sombrix2-render.1 $(MAN_DIR)/sombrix2-render.1
+	@echo "Installed $(VST3_DIR)/Sombrix2.vst3, $(LV2_DIR)/Sombrix2.lv2, the factory presets in $(VST3_PRESET_DIR), $(BIN_DIR)/sombrix2-render and its manual page"
+
+# The Debian package from the release build, beside this Makefile, and lintian's verdict on it
+# (errors fail; the README explains the warnings).
+deb: build-release
+	cmake --build $(RELEASE_DIR) -j$(JOBS) --target sombrix2_deb
+	rm -f sombrix2_*.deb
+	cp $(RELEASE_DIR)/sombrix2_*.deb .
+	lintian --fail-on error --tag-display-limit 0 sombrix2_*.deb
 
 # Four seconds of a sawtooth fifth with tremolo and pink-noise hits, synthesised with sox, through
 # a warm setting: low lift, a mid dip, air, a touch of Type A drive at 2x.

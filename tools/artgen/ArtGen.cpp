@@ -3,6 +3,7 @@
 //
 //   Sombrix2ArtGen <output folder> <display font .ttf>
 //   Sombrix2ArtGen --contact-sheet <output .png> <display font .ttf>
+//   Sombrix2ArtGen --icon <output .png> <display font .ttf>
 #include <juce_graphics/juce_graphics.h>
 
 #include <functional>
@@ -941,6 +942,39 @@ std::vector<Picture> drawAll (const Fonts& fonts)
     return pictures;
 }
 
+// The application icon for desktop menus: a drive knob on a square of the faceplate's metal with
+// the power lamp lit, so that it reads as the same object at 48 pixels as at 256.
+juce::Image applicationIcon()
+{
+    constexpr int size = 256;
+    const juce::Rectangle<float> plate (8.0f, 8.0f, 240.0f, 240.0f);
+    juce::Image metal (juce::Image::ARGB, size, size, true);
+    brushedMetal (metal);
+
+    juce::Image icon (juce::Image::ARGB, size, size, true);
+    juce::Graphics g (icon);
+    juce::Path platePath;
+    platePath.addRoundedRectangle (plate, 36.0f);
+    juce::DropShadow (juce::Colours::black.withAlpha (0.6f), 8, { 0, 3 }).drawForPath (g, platePath);
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (platePath);
+        g.drawImageAt (metal, 0, 0);
+    }
+    g.setColour (juce::Colours::black.withAlpha (0.7f));
+    g.strokePath (platePath, juce::PathStrokeType (2.0f));
+    g.setColour (juce::Colours::white.withAlpha (0.12f));
+    g.drawRoundedRectangle (plate.reduced (2.0f), 34.0f, 1.0f);
+
+    for (const auto& corner : { juce::Point<float> (40.0f, 40.0f), juce::Point<float> (216.0f, 216.0f) })
+        screw (g, corner, 0.6f);
+    drawLamp (g, { 212.0f, 44.0f }, 20.0f, true);
+
+    // The knob's own drawing centres it in a square frame: give it a frame of the icon's size.
+    drawKnob (g, { size, 84.0f, juce::Colour (0xffc07a3a) }, knobAngle (0.7f));
+    return icon;
+}
+
 const Picture& find (const std::vector<Picture>& pictures, const juce::String& fileName)
 {
     for (const auto& picture : pictures)
@@ -1094,17 +1128,26 @@ juce::Image contactSheet (const std::vector<Picture>& pictures, const Fonts& fon
 
 int main (int argc, char* argv[])
 {
-    const auto sheetMode = argc == 4 && juce::String (argv[1]) == "--contact-sheet";
+    const auto mode = argc == 4 ? juce::String (argv[1]) : juce::String();
+    const auto sheetMode = mode == "--contact-sheet";
+    const auto iconMode = mode == "--icon";
 
-    if (!sheetMode && argc != 3)
+    if (!sheetMode && !iconMode && argc != 3)
     {
         std::cerr << "usage: Sombrix2ArtGen <output folder> <font.ttf>\n"
-                     "       Sombrix2ArtGen --contact-sheet <output.png> <font.ttf>"
+                     "       Sombrix2ArtGen --contact-sheet <output.png> <font.ttf>\n"
+                     "       Sombrix2ArtGen --icon <output.png> <font.ttf>"
                   << std::endl;
         return 2;
     }
 
     const auto cwd = juce::File::getCurrentWorkingDirectory();
+    if (iconMode)
+    {
+        writePng (applicationIcon(), cwd.getChildFile (argv[2]));
+        return 0;
+    }
+
     const Fonts fonts (cwd.getChildFile (argv[argc - 1]));
 
     if (!fonts.isValid())
