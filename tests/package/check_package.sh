@@ -45,7 +45,8 @@ build)
 
 contents)
   preset_dir="$1"
-  listing=$(dpkg-deb -c "$(the_package)" | awk '{ print $1, $2, $6 }')
+  # Mode, owner and path; the path may hold spaces (the preset names do).
+  listing=$(dpkg-deb -c "$(the_package)" | sed -E 's/^([^ ]+) +([^ ]+) +[^ ]+ +[^ ]+ +[^ ]+ +(.*)$/\1 \2 \3/')
   expect() { # mode and path of one item
     grep -q -x -F -e "$1 root/root ./$2" <<< "$listing" || complain "no $2 with mode $1"
   }
