@@ -79,8 +79,9 @@ depends=$(cd "$work" && dpkg-shlibdeps -O "${binaries[@]}" | sed -n 's/^shlibs:D
 mapfile -t opened < <(strings -a "${binaries[@]}" | grep -E -x 'libX[A-Za-z0-9]*\.so\.[0-9]+' | sort -u)
 recommends=()
 for soname in "${opened[@]}"; do
-  path=$(/sbin/ldconfig -p | awk -v name="$soname" '$1 == name && /x86-64/ { print $NF; exit }')
-  owner=$([ -n "$path" ] && dpkg -S "$(readlink -f "$path")" 2>/dev/null | head -1 | cut -d: -f1) || true
+  # awk reads the whole list: leaving early would end ldconfig with SIGPIPE, a failure under pipefail.
+  path=$(/sbin/ldconfig -p | awk -v name="$soname" '$1 == name && /x86-64/ && path == "" { path = $NF } END { print path }')
+  owner=$([ -n "$path" ] && dpkg -S "$(readlink -f "$path")" 2>/dev/null | sed -n '1s/:.*//p') || true
   if [ -z "$owner" ]; then
     echo "no installed package holds $soname, which the binaries open at run time" >&2
     exit 1

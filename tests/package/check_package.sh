@@ -73,7 +73,7 @@ contents)
 
   unpack
   root="$scratch/root"
-  zcat "$root/usr/share/man/man1/sombrix2-render.1.gz" | grep -q '^\.SH EXIT STATUS' || complain "the manual page is not the tool's"
+  grep -q '^\.SH EXIT STATUS' <(zcat "$root/usr/share/man/man1/sombrix2-render.1.gz") || complain "the manual page is not the tool's"
   grep -q -x 'Exec=sombrix2' "$root/usr/share/applications/sombrix2.desktop" || complain "the desktop entry does not start sombrix2"
   [ "$(file -b --mime-type "$root/usr/share/icons/hicolor/256x256/apps/sombrix2.png")" = image/png ] &&
     file -b "$root/usr/share/icons/hicolor/256x256/apps/sombrix2.png" | grep -q '256 x 256' ||
@@ -83,8 +83,8 @@ contents)
   head -1 "$copyright" | grep -q -x 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
     complain "copyright is not in the machine-readable format"
   grep -q 'SIL OPEN FONT LICENSE Version 1.1' "$copyright" || complain "copyright lacks the font's licence text"
-  zcat "$root/usr/share/doc/sombrix2/changelog.Debian.gz" | head -1 |
-    grep -q -F "sombrix2 ($(dpkg-deb -f "$(the_package)" Version))" || complain "changelog's version is not the package's"
+  grep -q -F "sombrix2 ($(dpkg-deb -f "$(the_package)" Version))" <(zcat "$root/usr/share/doc/sombrix2/changelog.Debian.gz" | sed -n 1p) ||
+    complain "changelog's version is not the package's"
   # Stripped, as binaries in a package should be.
   for binary in "$root/usr/bin/sombrix2" "$root/usr/bin/sombrix2-render" "$root/usr/lib/lv2/Sombrix2.lv2/libSombrix2.so"; do
     file -b "$binary" | grep -q ', stripped' || complain "$binary is not stripped"
