@@ -49,6 +49,10 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    // What a window of another shape shows around the faceplate: the dark frame line just inside
+    // the faceplate's edge, so the plate sits in the window as in a rack.
+    static constexpr juce::uint32 faceplateEdgeArgb = 0xff212224;
+
 private:
     // Declaration order is construction order: the controls come before the attachments that
     // drive them, so the attachments go first when the window closes.
@@ -81,6 +85,7 @@ private:
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>, 9> buttonAttachments;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> oversamplingAttachment;
     juce::ApplicationProperties appProperties;
+    juce::AffineTransform faceplateTransform;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RodarororAudioProcessorEditor)
 };
