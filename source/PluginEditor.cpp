@@ -251,7 +251,10 @@ RodarororAudioProcessorEditor::RodarororAudioProcessorEditor (RodarororAudioProc
 
     const auto ratio = sizeRatioToOpenAt (appProperties.getCommonSettings (true));
 
-    setResizable (true, true);
+    // An LV2 host that lets the user drag the window's border (Ardour does) grows the window to
+    // every size the editor asks for but never shrinks it again. In LV2 the grip alone resizes
+    // the window, and the bundle's Turtle then tells the host to follow the editor both ways.
+    setResizable (audioProcessor.wrapperType != juce::AudioProcessor::wrapperType_LV2, true);
     setSize ((int) (canvasWidth * ratio), (int) (canvasHeight * ratio));
 }
 
