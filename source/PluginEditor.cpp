@@ -122,9 +122,31 @@ ScopedFolder::~ScopedFolder()
 }
 } // namespace EditorSettings
 
+WindowSizeConstrainer::WindowSizeConstrainer (bool takeHostWindowSizesAsTheyStand)
+    : takeHostWindowSizes (takeHostWindowSizesAsTheyStand)
+{
+}
+
+void WindowSizeConstrainer::checkBounds (juce::Rectangle<int>& bounds,
+                                         const juce::Rectangle<int>& previousBounds,
+                                         const juce::Rectangle<int>& limits,
+                                         bool isStretchingTop,
+                                         bool isStretchingLeft,
+                                         bool isStretchingBottom,
+                                         bool isStretchingRight)
+{
+    // Inside a host's window the limits are that window's area: a size equal to it is the host's.
+    if (takeHostWindowSizes && bounds.getWidth() == limits.getWidth() && bounds.getHeight() == limits.getHeight())
+        return;
+
+    juce::ComponentBoundsConstrainer::checkBounds (
+        bounds, previousBounds, limits, isStretchingTop, isStretchingLeft, isStretchingBottom, isStretchingRight);
+}
+
 RodarororAudioProcessorEditor::RodarororAudioProcessorEditor (RodarororAudioProcessor& processorToEdit)
     : juce::AudioProcessorEditor (processorToEdit)
     , audioProcessor (processorToEdit)
+    , windowSizeConstrainer (processorToEdit.wrapperType == juce::AudioProcessor::wrapperType_LV2)
     , presetBox (*processorToEdit.presetManager)
 {
     const auto giveStrip = [] (FilmStripLookAndFeel& stripLookAndFeel, const void* data, int size)
@@ -243,6 +265,7 @@ RodarororAudioProcessorEditor::RodarororAudioProcessorEditor (RodarororAudioProc
 
     appProperties.setStorageParameters (EditorSettings::storageOptions());
 
+    setConstrainer (&windowSizeConstrainer);
     getConstrainer()->setFixedAspectRatio (2.0);
     getConstrainer()->setSizeLimits ((int) (canvasWidth * smallestScale),
                                      (int) (canvasHeight * smallestScale),

@@ -38,6 +38,27 @@ private:
 };
 } // namespace EditorSettings
 
+// Keeps the window at 2:1 within its size limits. The one exception is an LV2 host's window: the
+// LV2 wrapper hands the editor the size of the host's window without asking what fits, and the
+// editor takes it as it stands and draws the faceplate fitted inside, rather than growing past the
+// window and being cut off.
+class WindowSizeConstrainer final : public juce::ComponentBoundsConstrainer
+{
+public:
+    explicit WindowSizeConstrainer (bool takeHostWindowSizes);
+
+    void checkBounds (juce::Rectangle<int>& bounds,
+                      const juce::Rectangle<int>& previousBounds,
+                      const juce::Rectangle<int>& limits,
+                      bool isStretchingTop,
+                      bool isStretchingLeft,
+                      bool isStretchingBottom,
+                      bool isStretchingRight) override;
+
+private:
+    const bool takeHostWindowSizes;
+};
+
 // The plug-in's window: one background picture on an 1100 x 550 canvas with every control placed
 // on it, the whole scaled uniformly from half to one and a half times that size.
 class RodarororAudioProcessorEditor final : public juce::AudioProcessorEditor
@@ -58,6 +79,7 @@ private:
     // drive them, so the attachments go first when the window closes.
     juce::Image background;
     RodarororAudioProcessor& audioProcessor;
+    WindowSizeConstrainer windowSizeConstrainer;
     PresetBox presetBox;
     FilmStripLookAndFeel frequencyKnobLookAndFeel;
     FilmStripLookAndFeel smallKnobLookAndFeel;

@@ -97,6 +97,69 @@ TEST_F (EditorSize, TheHostMayOnlyResizeWithinTheLimitsAtTwoToOne)
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 550, 275));
 }
 
+// What JUCE's LV2 wrapper does with the editor: holds it in a component of the host window's
+// size, and hands it that size whenever the host resizes the window.
+class Lv2HostWindow : public juce::Component
+{
+public:
+    explicit Lv2HostWindow (juce::AudioProcessorEditor& editorToHold)
+        : editor (editorToHold)
+    {
+        addAndMakeVisible (editor);
+    }
+
+    void resized() override { editor.setBoundsConstrained ({ getWidth(), getHeight() }); }
+
+private:
+    juce::AudioProcessorEditor& editor;
+};
+
+// An LV2 host sets its window's size without asking what fits: the editor takes it as it stands
+// and fits the faceplate inside, while its grip keeps 2:1 and the host may not let the user resize
+// the window by its border.
+TEST_F (EditorSize, InAnLv2HostTheEditorTakesTheWindowsSizeAndTheGripKeepsTwoToOne)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
+    RodarororAudioProcessor lv2Processor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    ASSERT_EQ (lv2Processor.wrapperType, juce::AudioProcessor::wrapperType_LV2);
+
+    std::unique_ptr<juce::AudioProcessorEditor> lv2Editor (lv2Processor.createEditorIfNeeded());
+    ASSERT_NE (lv2Editor, nullptr);
+    EXPECT_FALSE (lv2Editor->isResizable());
+    {
+        Lv2HostWindow hostWindow (*lv2Editor);
+
+        for (const auto& window : windowsOfOtherShapes)
+        {
+            SCOPED_TRACE (juce::String (window.width) + " x " + juce::String (window.height));
+            hostWindow.setSize (window.width, window.height);
+            EXPECT_EQ (lv2Editor->getBounds(), juce::Rectangle<int> (0, 0, window.width, window.height));
+
+            const auto& placed = lv2Editor->getChildComponent (Stack::firstSlider)->getTransform();
+            const auto expected = faceplateTransformOf (window);
+            EXPECT_FLOAT_EQ (placed.mat00, expected.mat00);
+            EXPECT_FLOAT_EQ (placed.mat11, expected.mat11);
+            EXPECT_FLOAT_EQ (placed.mat02, expected.mat02);
+            EXPECT_FLOAT_EQ (placed.mat12, expected.mat12);
+        }
+
+        // The host's window follows the editor's grip, and its new size is taken back unchanged.
+        hostWindow.setSize (825, 412);
+        auto* grip = lv2Editor->getChildComponent (Stack::cornerGrip);
+        ASSERT_NE (dynamic_cast<juce::ResizableCornerComponent*> (grip), nullptr);
+        grip->mouseDown (mouseEventOn (*grip));
+        grip->mouseDrag (mouseEventOn (*grip, { 175.0f, 10.0f }));
+        grip->mouseUp (mouseEventOn (*grip, { 175.0f, 10.0f }));
+        EXPECT_EQ (lv2Editor->getBounds(), juce::Rectangle<int> (0, 0, 1000, 500));
+
+        hostWindow.setSize (lv2Editor->getWidth(), lv2Editor->getHeight());
+        EXPECT_EQ (lv2Editor->getBounds(), juce::Rectangle<int> (0, 0, 1000, 500));
+        hostWindow.removeChildComponent (lv2Editor.get());
+    }
+    lv2Processor.editorBeingDeleted (lv2Editor.get());
+}
+
 // The window as drawn, without the corner grip: the grip sits in the window's corner wherever the
 // faceplate is, and is no part of it.
 juce::Image snapshotWithoutGrip (RodarororAudioProcessorEditor& editor, int width, int height)
