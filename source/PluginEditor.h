@@ -45,7 +45,7 @@ private:
 class WindowSizeConstrainer final : public juce::ComponentBoundsConstrainer
 {
 public:
-    explicit WindowSizeConstrainer (bool takeHostWindowSizes);
+    explicit WindowSizeConstrainer (bool takeHostWindowSizesAsTheyStand);
 
     void checkBounds (juce::Rectangle<int>& bounds,
                       const juce::Rectangle<int>& previousBounds,
