@@ -11,6 +11,8 @@ namespace
 constexpr int canvasWidth = 1100;
 constexpr int canvasHeight = 550;
 constexpr int stripFrames = 129;
+constexpr float smallestScale = 0.5f;
+constexpr float largestScale = 1.5f;
 
 juce::File& settingsFolderOverride()
 {
@@ -51,6 +53,29 @@ const SliderPlace sliderPlaces[] = {
 };
 
 constexpr size_t driveSlider = 15;
+
+// The largest 2:1 scale that fits the window, within half to one and a half times the canvas. A
+// window sized for a scale is half a pixel short of 2:1 whenever its width is odd, as its height
+// is truncated; such a window keeps the width's scale, so that closing and reopening at a stored
+// scale never walks the size down.
+float fittedScale (int windowWidth, int windowHeight)
+{
+    const auto widthScale = (float) windowWidth / (float) canvasWidth;
+    const auto scale = (int) (canvasHeight * (double) widthScale) <= windowHeight
+                           ? widthScale
+                           : (float) windowHeight / (float) canvasHeight;
+    return juce::jlimit (smallestScale, largestScale, scale);
+}
+
+// The faceplate at a scale, centred in the window on whole pixels so that it draws the same pixels
+// as in a window of its own size.
+juce::AffineTransform centredFaceplate (float scale, int windowWidth, int windowHeight)
+{
+    const auto fittedWidth = (int) (canvasWidth * (double) scale);
+    const auto fittedHeight = (int) (canvasHeight * (double) scale);
+    return juce::AffineTransform::scale (scale).translated ((float) ((windowWidth - fittedWidth) / 2),
+                                                            (float) ((windowHeight - fittedHeight) / 2));
+}
 
 // A ratio edited by hand is applied as it stands, except one that gives no window at all or a
 // width no int can hold: converting that to a size would be meaningless or undefined.
@@ -97,9 +122,31 @@ ScopedFolder::~ScopedFolder()
 }
 } // namespace EditorSettings
 
+WindowSizeConstrainer::WindowSizeConstrainer (bool takeHostWindowSizesAsTheyStand)
+    : takeHostWindowSizes (takeHostWindowSizesAsTheyStand)
+{
+}
+
+void WindowSizeConstrainer::checkBounds (juce::Rectangle<int>& bounds,
+                                         const juce::Rectangle<int>& previousBounds,
+                                         const juce::Rectangle<int>& limits,
+                                         bool isStretchingTop,
+                                         bool isStretchingLeft,
+                                         bool isStretchingBottom,
+                                         bool isStretchingRight)
+{
+    // Inside a host's window the limits are that window's area: a size equal to it is the host's.
+    if (takeHostWindowSizes && bounds.getWidth() == limits.getWidth() && bounds.getHeight() == limits.getHeight())
+        return;
+
+    juce::ComponentBoundsConstrainer::checkBounds (
+        bounds, previousBounds, limits, isStretchingTop, isStretchingLeft, isStretchingBottom, isStretchingRight);
+}
+
 RodarororAudioProcessorEditor::RodarororAudioProcessorEditor (RodarororAudioProcessor& processorToEdit)
     : juce::AudioProcessorEditor (processorToEdit)
     , audioProcessor (processorToEdit)
+    , windowSizeConstrainer (processorToEdit.wrapperType == juce::AudioProcessor::wrapperType_LV2)
     , presetBox (*processorToEdit.presetManager)
 {
     const auto giveStrip = [] (FilmStripLookAndFeel& stripLookAndFeel, const void* data, int size)
@@ -218,12 +265,19 @@ RodarororAudioProcessorEditor::RodarororAudioProcessorEditor (RodarororAudioProc
 
     appProperties.setStorageParameters (EditorSettings::storageOptions());
 
+    setConstrainer (&windowSizeConstrainer);
     getConstrainer()->setFixedAspectRatio (2.0);
-    getConstrainer()->setSizeLimits (canvasWidth / 2, canvasHeight / 2, canvasWidth * 3 / 2, canvasHeight * 3 / 2);
+    getConstrainer()->setSizeLimits ((int) (canvasWidth * smallestScale),
+                                     (int) (canvasHeight * smallestScale),
+                                     (int) (canvasWidth * largestScale),
+                                     (int) (canvasHeight * largestScale));
 
     const auto ratio = sizeRatioToOpenAt (appProperties.getCommonSettings (true));
 
-    setResizable (true, true);
+    // An LV2 host that lets the user drag the window's border (Ardour does) grows the window to
+    // every size the editor asks for but never shrinks it again. In LV2 the grip alone resizes
+    // the window, and the bundle's Turtle then tells the host to follow the editor both ways.
+    setResizable (audioProcessor.wrapperType != juce::AudioProcessor::wrapperType_LV2, true);
     setSize ((int) (canvasWidth * ratio), (int) (canvasHeight * ratio));
 }
 
@@ -253,29 +307,28 @@ RodarororAudioProcessorEditor::~RodarororAudioProcessorEditor()
 
 void RodarororAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff323e44));
+    g.fillAll (juce::Colour (faceplateEdgeArgb));
     g.setColour (juce::Colours::black);
     background = embeddedPicture (BinaryData::background_png, BinaryData::background_pngSize);
-    g.drawImage (background, 0, 0, getWidth(), getHeight(), 0, 0, canvasWidth, canvasHeight);
+    g.drawImageTransformed (background, faceplateTransform);
 }
 
 void RodarororAudioProcessorEditor::resized()
 {
-    const auto scale = (float) getWidth() / (float) canvasWidth;
-
-    // A window with no width has no scale to keep, and a scale of zero has no inverse for the
-    // children's mouse handling.
-    if (scale <= 0.0f)
+    // A window with no area has no scale to keep.
+    if (getWidth() <= 0 || getHeight() <= 0)
         return;
+
+    const auto scale = fittedScale (getWidth(), getHeight());
+    faceplateTransform = centredFaceplate (scale, getWidth(), getHeight());
 
     if (auto* settings = appProperties.getCommonSettings (true))
         settings->setValue (EditorSettings::sizeRatioKey, (double) scale);
 
-    const auto transform = juce::AffineTransform::scale (scale);
-    const auto place = [&transform] (juce::Component& child, juce::Rectangle<int> bounds)
+    const auto place = [this] (juce::Component& child, juce::Rectangle<int> bounds)
     {
         child.setBounds (bounds);
-        child.setTransform (transform);
+        child.setTransform (faceplateTransform);
     };
 
     for (size_t i = 0; i < sliders.size(); ++i)

@@ -38,6 +38,27 @@ private:
 };
 } // namespace EditorSettings
 
+// Keeps the window at 2:1 within its size limits. The one exception is an LV2 host's window: the
+// LV2 wrapper hands the editor the size of the host's window without asking what fits, and the
+// editor takes it as it stands and draws the faceplate fitted inside, rather than growing past the
+// window and being cut off.
+class WindowSizeConstrainer final : public juce::ComponentBoundsConstrainer
+{
+public:
+    explicit WindowSizeConstrainer (bool takeHostWindowSizesAsTheyStand);
+
+    void checkBounds (juce::Rectangle<int>& bounds,
+                      const juce::Rectangle<int>& previousBounds,
+                      const juce::Rectangle<int>& limits,
+                      bool isStretchingTop,
+                      bool isStretchingLeft,
+                      bool isStretchingBottom,
+                      bool isStretchingRight) override;
+
+private:
+    const bool takeHostWindowSizes;
+};
+
 // The plug-in's window: one background picture on an 1100 x 550 canvas with every control placed
 // on it, the whole scaled uniformly from half to one and a half times that size.
 class RodarororAudioProcessorEditor final : public juce::AudioProcessorEditor
@@ -49,11 +70,16 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    // What a window of another shape shows around the faceplate: the dark frame line just inside
+    // the faceplate's edge, so the plate sits in the window as in a rack.
+    static constexpr juce::uint32 faceplateEdgeArgb = 0xff212224;
+
 private:
     // Declaration order is construction order: the controls come before the attachments that
     // drive them, so the attachments go first when the window closes.
     juce::Image background;
     RodarororAudioProcessor& audioProcessor;
+    WindowSizeConstrainer windowSizeConstrainer;
     PresetBox presetBox;
     FilmStripLookAndFeel frequencyKnobLookAndFeel;
     FilmStripLookAndFeel smallKnobLookAndFeel;
@@ -81,6 +107,7 @@ private:
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>, 9> buttonAttachments;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> oversamplingAttachment;
     juce::ApplicationProperties appProperties;
+    juce::AffineTransform faceplateTransform;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RodarororAudioProcessorEditor)
 };

@@ -4,6 +4,8 @@
 
 #include <BinaryData.h>
 
+#include <vector>
+
 namespace
 {
 juce::Image embedded (const void* data, int size)
@@ -46,6 +48,36 @@ TEST_F (EditorLayout, EveryChildHasItsCanvasBoundsUnderTheWindowsScale)
             EXPECT_EQ (child->getBoundsInParent(), (canvasBounds[i].toFloat() * scale).getSmallestIntegerContainer())
                 << "child " << i;
             EXPECT_TRUE (child->isVisible()) << "child " << i;
+        }
+    }
+}
+
+// In a window of any shape every control keeps its place on the faceplate, under the one
+// transform the faceplate is drawn with.
+TEST_F (EditorLayout, InAWindowOfAnyShapeEveryControlSitsOnItsPlaceOnTheFaceplate)
+{
+    std::vector<FittedWindow> windows (std::begin (windowsOfOtherShapes), std::end (windowsOfOtherShapes));
+    windows.insert (windows.end(), std::begin (windowsBeyondTheScaleLimits), std::end (windowsBeyondTheScaleLimits));
+
+    open();
+    for (const auto& window : windows)
+    {
+        SCOPED_TRACE (juce::String (window.width) + " x " + juce::String (window.height));
+        editor->setSize (window.width, window.height);
+        const auto toFaceplate = faceplateTransformOf (window).inverted();
+
+        for (int i = 0; i < Stack::cornerGrip; ++i)
+        {
+            auto* child = editor->getChildComponent (i);
+            EXPECT_EQ (child->getBounds(), canvasBounds[i]) << "child " << i;
+
+            const auto onFaceplate =
+                editor->getLocalArea (child, child->getLocalBounds().toFloat()).transformedBy (toFaceplate);
+            const auto expected = canvasBounds[i].toFloat();
+            EXPECT_NEAR (onFaceplate.getX(), expected.getX(), 1.0e-3f) << "child " << i;
+            EXPECT_NEAR (onFaceplate.getY(), expected.getY(), 1.0e-3f) << "child " << i;
+            EXPECT_NEAR (onFaceplate.getRight(), expected.getRight(), 1.0e-3f) << "child " << i;
+            EXPECT_NEAR (onFaceplate.getBottom(), expected.getBottom(), 1.0e-3f) << "child " << i;
         }
     }
 }
@@ -192,9 +224,15 @@ TEST_F (EditorLayout, WhereControlsOverlapTheLaterOneTakesTheClick)
     };
 
     open();
-    for (const auto& c : cases)
-        EXPECT_EQ (childAtCanvasPoint (c.canvasPoint), editor->getChildComponent (c.expectedChild))
-            << c.canvasPoint.toString();
+    for (const auto& window : windowsOfOtherShapes)
+    {
+        SCOPED_TRACE (juce::String (window.width) + " x " + juce::String (window.height));
+        editor->setSize (window.width, window.height);
+
+        for (const auto& c : cases)
+            EXPECT_EQ (childAtCanvasPoint (c.canvasPoint), editor->getChildComponent (c.expectedChild))
+                << c.canvasPoint.toString();
+    }
 }
 
 TEST_F (EditorLayout, TheBackgroundPictureFillsTheWindow)
@@ -215,5 +253,41 @@ TEST_F (EditorLayout, TheBackgroundPictureFillsTheWindow)
             if (painted.getPixelAt (x, y) != background.getPixelAt (x, y).withAlpha (1.0f))
                 ++differing;
     EXPECT_EQ (differing, 0);
+}
+
+// The margins of a window of another shape continue the dark frame line that runs just inside
+// the faceplate's edge, whatever the artwork makes of it.
+TEST (EditorArtwork, TheMarginColourIsTheFaceplatesDarkFrameLine)
+{
+    const auto background = embedded (BinaryData::background_png, BinaryData::background_pngSize);
+    ASSERT_EQ (background.getBounds(), juce::Rectangle<int> (0, 0, 1100, 550));
+
+    double sums[3] = {};
+    int count = 0;
+    const auto add = [&] (int x, int y)
+    {
+        const auto colour = background.getPixelAt (x, y);
+        sums[0] += colour.getRed();
+        sums[1] += colour.getGreen();
+        sums[2] += colour.getBlue();
+        ++count;
+    };
+    // The frame line lies over the faceplate's third ring of pixels from the edge.
+    for (int x = 2; x < 1098; ++x)
+    {
+        add (x, 2);
+        add (x, 547);
+    }
+    for (int y = 3; y < 547; ++y)
+    {
+        add (2, y);
+        add (1097, y);
+    }
+
+    const auto edge = juce::Colour (RodarororAudioProcessorEditor::faceplateEdgeArgb);
+    EXPECT_TRUE (edge.isOpaque());
+    EXPECT_NEAR (sums[0] / count, edge.getRed(), 1.5);
+    EXPECT_NEAR (sums[1] / count, edge.getGreen(), 1.5);
+    EXPECT_NEAR (sums[2] / count, edge.getBlue(), 1.5);
 }
 } // namespace

@@ -1,6 +1,10 @@
 // The window's size: where it opens, how the corner grip and the host may resize it, and what
 // the settings file keeps of it between openings.
 #include "EditorTestSupport.h"
+#include "PictureTestHelpers.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace
 {
@@ -93,29 +97,139 @@ TEST_F (EditorSize, TheHostMayOnlyResizeWithinTheLimitsAtTwoToOne)
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 550, 275));
 }
 
-TEST_F (EditorSize, AForcedSizeThatIsNotTwoToOneScalesTheChildrenByTheWidthAlone)
+// What JUCE's LV2 wrapper does with the editor: holds it in a component of the host window's
+// size, and hands it that size whenever the host resizes the window.
+class Lv2HostWindow : public juce::Component
 {
-    open();
-    editor->setSize (1100, 700);
-
-    for (int i = 0; i < Stack::cornerGrip; ++i)
-        EXPECT_TRUE (editor->getChildComponent (i)->getTransform().isIdentity()) << "child " << i;
-
-    // The background is stretched over the whole height: no row shows the plain fill below it.
-    juce::Image painted (juce::Image::RGB, 1100, 700, true);
+public:
+    explicit Lv2HostWindow (juce::AudioProcessorEditor& editorToHold)
+        : editor (editorToHold)
     {
-        juce::Graphics g (painted);
-        editor->paint (g);
+        addAndMakeVisible (editor);
     }
-    const auto fill = juce::Colour (0xff323e44);
-    int rowsOfFill = 0;
-    for (int y = 0; y < 700; ++y)
-        if (painted.getPixelAt (10, y) == fill && painted.getPixelAt (1090, y) == fill)
-            ++rowsOfFill;
-    EXPECT_EQ (rowsOfFill, 0);
 
-    close();
-    EXPECT_EQ (storedRatio(), 1.0);
+    void resized() override { editor.setBoundsConstrained ({ getWidth(), getHeight() }); }
+
+private:
+    juce::AudioProcessorEditor& editor;
+};
+
+// An LV2 host sets its window's size without asking what fits: the editor takes it as it stands
+// and fits the faceplate inside, while its grip keeps 2:1 and the host may not let the user resize
+// the window by its border.
+TEST_F (EditorSize, InAnLv2HostTheEditorTakesTheWindowsSizeAndTheGripKeepsTwoToOne)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
+    RodarororAudioProcessor lv2Processor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    ASSERT_EQ (lv2Processor.wrapperType, juce::AudioProcessor::wrapperType_LV2);
+
+    std::unique_ptr<juce::AudioProcessorEditor> lv2Editor (lv2Processor.createEditorIfNeeded());
+    ASSERT_NE (lv2Editor, nullptr);
+    EXPECT_FALSE (lv2Editor->isResizable());
+    {
+        Lv2HostWindow hostWindow (*lv2Editor);
+
+        for (const auto& window : windowsOfOtherShapes)
+        {
+            SCOPED_TRACE (juce::String (window.width) + " x " + juce::String (window.height));
+            hostWindow.setSize (window.width, window.height);
+            EXPECT_EQ (lv2Editor->getBounds(), juce::Rectangle<int> (0, 0, window.width, window.height));
+
+            const auto& placed = lv2Editor->getChildComponent (Stack::firstSlider)->getTransform();
+            const auto expected = faceplateTransformOf (window);
+            EXPECT_FLOAT_EQ (placed.mat00, expected.mat00);
+            EXPECT_FLOAT_EQ (placed.mat11, expected.mat11);
+            EXPECT_FLOAT_EQ (placed.mat02, expected.mat02);
+            EXPECT_FLOAT_EQ (placed.mat12, expected.mat12);
+        }
+
+        // The host's window follows the editor's grip, and its new size is taken back unchanged.
+        hostWindow.setSize (825, 412);
+        auto* grip = lv2Editor->getChildComponent (Stack::cornerGrip);
+        ASSERT_NE (dynamic_cast<juce::ResizableCornerComponent*> (grip), nullptr);
+        grip->mouseDown (mouseEventOn (*grip));
+        grip->mouseDrag (mouseEventOn (*grip, { 175.0f, 10.0f }));
+        grip->mouseUp (mouseEventOn (*grip, { 175.0f, 10.0f }));
+        EXPECT_EQ (lv2Editor->getBounds(), juce::Rectangle<int> (0, 0, 1000, 500));
+
+        hostWindow.setSize (lv2Editor->getWidth(), lv2Editor->getHeight());
+        EXPECT_EQ (lv2Editor->getBounds(), juce::Rectangle<int> (0, 0, 1000, 500));
+        hostWindow.removeChildComponent (lv2Editor.get());
+    }
+    lv2Processor.editorBeingDeleted (lv2Editor.get());
+}
+
+// The window as drawn, without the corner grip: the grip sits in the window's corner wherever the
+// faceplate is, and is no part of it.
+juce::Image snapshotWithoutGrip (RodarororAudioProcessorEditor& editor, int width, int height)
+{
+    editor.setSize (width, height);
+    editor.getChildComponent (Stack::cornerGrip)->setVisible (false);
+    return PictureTestHelpers::render (editor);
+}
+
+int largestChannelDifference (juce::Colour a, juce::Colour b)
+{
+    return std::max ({ std::abs (a.getRed() - b.getRed()),
+                       std::abs (a.getGreen() - b.getGreen()),
+                       std::abs (a.getBlue() - b.getBlue()),
+                       std::abs (a.getAlpha() - b.getAlpha()) });
+}
+
+// A window of another shape shows what a 2:1 window at the fitted scale shows, centred, with the
+// margins in the faceplate's edge colour; the scale drawn is the one remembered. Drawn at another
+// place, the pictures' resampling may round a level differently where the renderer's float
+// positions do.
+TEST_F (EditorSize, AWindowOfAnotherShapeShowsTheFaceplateAtTheFittedScaleCentred)
+{
+    const auto edge = juce::Colour (RodarororAudioProcessorEditor::faceplateEdgeArgb);
+
+    for (const auto& window : windowsOfOtherShapes)
+    {
+        const juce::Rectangle<int> faceplate (window.faceplateOrigin.x,
+                                              window.faceplateOrigin.y,
+                                              (int) (1100 * (double) window.scale),
+                                              (int) (550 * (double) window.scale));
+        SCOPED_TRACE (juce::String (window.width) + " x " + juce::String (window.height) + ", faceplate " +
+                      faceplate.toString());
+
+        open();
+        const auto twoToOne = snapshotWithoutGrip (*editor, faceplate.getWidth(), faceplate.getHeight());
+        const auto shown = snapshotWithoutGrip (*editor, window.width, window.height);
+        close();
+
+        EXPECT_EQ ((float) storedRatio().value_or (0.0), window.scale);
+
+        int largestDifference = 0;
+        int differing = 0;
+        int marginsNotInEdgeColour = 0;
+        for (int y = 0; y < window.height; ++y)
+        {
+            for (int x = 0; x < window.width; ++x)
+            {
+                if (faceplate.contains (x, y))
+                {
+                    const auto difference = largestChannelDifference (
+                        shown.getPixelAt (x, y), twoToOne.getPixelAt (x - faceplate.getX(), y - faceplate.getY()));
+                    largestDifference = std::max (largestDifference, difference);
+                    differing += difference > 0;
+                }
+                else
+                {
+                    marginsNotInEdgeColour += shown.getPixelAt (x, y) != edge;
+                }
+            }
+        }
+        EXPECT_LE (largestDifference, 1) << differing << " pixels differ";
+        EXPECT_EQ (marginsNotInEdgeColour, 0);
+
+        open();
+        EXPECT_EQ (editor->getWidth(), faceplate.getWidth());
+        EXPECT_EQ (editor->getHeight(), faceplate.getHeight());
+        close();
+        settingsFile().deleteFile();
+    }
 }
 
 struct StoredRatioCase
@@ -123,17 +237,20 @@ struct StoredRatioCase
     const char* text;
     int width;
     int height;
+    double drawnRatio;
 };
 
 // Ratios that would give no window, or a width no int can hold, count as missing; any other
-// hand-edited ratio is applied as it stands.
+// hand-edited ratio opens a window of its size as it stands, in which the faceplate is drawn
+// within the scale limits, and that drawn scale is what is stored.
 TEST_F (EditorSize, AStoredRatioOpensAtItsSizeUnlessItCannotGiveAWindow)
 {
     const StoredRatioCase cases[] = {
-        { "0.5", 550, 275 },       { "1.5", 1650, 825 },   { "2", 2200, 1100 },   { "0.25", 275, 137 },
-        { "abc", 825, 412 },       { "0", 825, 412 },      { "-1", 825, 412 },    { "nan", 825, 412 },
-        { "inf", 825, 412 },       { "-inf", 825, 412 },   { "1e300", 825, 412 }, { "1e400", 825, 412 },
-        { "1952257.9", 825, 412 }, { "0.0001", 825, 412 }, { "", 825, 412 },
+        { "0.5", 550, 275, 0.5 },        { "1.5", 1650, 825, 1.5 },    { "2", 2200, 1100, 1.5 },
+        { "0.25", 275, 137, 0.5 },       { "abc", 825, 412, 0.75 },    { "0", 825, 412, 0.75 },
+        { "-1", 825, 412, 0.75 },        { "nan", 825, 412, 0.75 },    { "inf", 825, 412, 0.75 },
+        { "-inf", 825, 412, 0.75 },      { "1e300", 825, 412, 0.75 },  { "1e400", 825, 412, 0.75 },
+        { "1952257.9", 825, 412, 0.75 }, { "0.0001", 825, 412, 0.75 }, { "", 825, 412, 0.75 },
     };
 
     for (const auto& c : cases)
@@ -144,7 +261,7 @@ TEST_F (EditorSize, AStoredRatioOpensAtItsSizeUnlessItCannotGiveAWindow)
         EXPECT_EQ (editor->getWidth(), c.width);
         EXPECT_EQ (editor->getHeight(), c.height);
         close();
-        EXPECT_EQ (storedRatio(), (double) ((float) c.width / 1100.0f));
+        EXPECT_EQ (storedRatio(), c.drawnRatio);
     }
 }
 

@@ -27,6 +27,33 @@ inline constexpr int cornerGrip = 32;
 inline constexpr int numChildren = 33;
 } // namespace Stack
 
+// Window shapes and where the faceplate goes in them: the largest 2:1 scale that fits, from half
+// to one and a half times the canvas, centred on whole pixels. A window half a pixel short of 2:1
+// (an odd width, the height truncated) keeps the width's scale.
+struct FittedWindow
+{
+    int width;
+    int height;
+    float scale;
+    juce::Point<int> faceplateOrigin;
+};
+
+inline constexpr FittedWindow windowsOfOtherShapes[] = {
+    { 1400, 500, 500.0f / 550.0f, { 200, 0 } },
+    { 600, 500, 600.0f / 1100.0f, { 0, 100 } },
+    { 825, 412, 0.75f, { 0, 0 } },
+    { 1650, 600, 600.0f / 550.0f, { 225, 0 } },
+};
+
+inline constexpr FittedWindow windowsBeyondTheScaleLimits[] = {
+    { 2200, 1100, 1.5f, { 275, 137 } },
+    { 400, 150, 0.5f, { -75, -62 } },
+};
+
+inline juce::AffineTransform faceplateTransformOf (const FittedWindow& window)
+{
+    return juce::AffineTransform::scale (window.scale).translated (window.faceplateOrigin.toFloat());
+}
 
 // One processor on a fresh preset folder, whose editors keep their settings file in a temporary
 // folder of the test's own.
@@ -103,11 +130,12 @@ protected:
         throw std::runtime_error ("no child named " + name.toStdString());
     }
 
-    // The window's direct child under a point of the design canvas.
+    // The window's direct child under a point of the design canvas, found through the faceplate's
+    // transform that every control shares.
     juce::Component* childAtCanvasPoint (juce::Point<float> canvasPoint)
     {
-        const auto scale = (float) editor->getWidth() / 1100.0f;
-        auto* hit = editor->getComponentAt ((canvasPoint * scale).roundToInt());
+        const auto& faceplate = editor->getChildComponent (Stack::firstSlider)->getTransform();
+        auto* hit = editor->getComponentAt (canvasPoint.transformedBy (faceplate).roundToInt());
 
         while (hit != nullptr && hit->getParentComponent() != editor.get())
             hit = hit->getParentComponent();
