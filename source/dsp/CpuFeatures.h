@@ -13,31 +13,34 @@
 
 namespace dsp::cpu
 {
+struct Features
+{
+    bool avx = false;
+    bool avx2 = false;
+};
+
+inline const Features& features() noexcept
+{
+    static const Features detected = []
+    {
+        Features found;
+#if SOMBRIX2_RUNTIME_AVX
+        __builtin_cpu_init();
+        found.avx = __builtin_cpu_supports ("avx") != 0;
+        found.avx2 = __builtin_cpu_supports ("avx2") != 0;
+#endif
+        return found;
+    }();
+    return detected;
+}
+
 inline bool hasAvx() noexcept
 {
-#if SOMBRIX2_RUNTIME_AVX
-    static const bool available = []
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx") != 0;
-    }();
-    return available;
-#else
-    return false;
-#endif
+    return features().avx;
 }
 
 inline bool hasAvx2() noexcept
 {
-#if SOMBRIX2_RUNTIME_AVX
-    static const bool available = []
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2") != 0;
-    }();
-    return available;
-#else
-    return false;
-#endif
+    return features().avx2;
 }
 } // namespace dsp::cpu
