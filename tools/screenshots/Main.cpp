@@ -1,5 +1,6 @@
 // Writes PNG pictures of the editor as a user sees it: a fresh instance at 0.5x, 0.75x and 1.5x,
-// and one with the bands and the drive switched on at a characteristic setting. The editor paints
+// in a host window wider than 2:1, and one with the bands and the drive switched on at a
+// characteristic setting. The editor paints
 // itself and its controls onto an image, so no window is ever shown.
 #include "ParameterIds.h"
 #include "PluginEditor.h"
@@ -7,6 +8,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <tuple>
 #include <utility>
 
 namespace
@@ -23,10 +25,10 @@ juce::File makePrivateHome()
     return home;
 }
 
-bool writeSnapshot (RodarororAudioProcessor& processor, int width, const juce::File& file)
+bool writeSnapshot (RodarororAudioProcessor& processor, int width, int height, const juce::File& file)
 {
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-    editor->setSize (width, width / 2);
+    editor->setSize (width, height);
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
 
     file.deleteFile();
@@ -93,14 +95,16 @@ int main (int argc, char* argv[])
         EditorSettings::ScopedFolder settings (home);
         {
             RodarororAudioProcessor processor;
-            for (const auto& [width, name] : { std::pair (550, "editor-0.5x.png"),
-                                               std::pair (825, "editor-0.75x.png"),
-                                               std::pair (1650, "editor-1.5x.png") })
-                allWritten = writeSnapshot (processor, width, outputFolder.getChildFile (name)) && allWritten;
+            for (const auto& [width, height, name] : { std::tuple (550, 275, "editor-0.5x.png"),
+                                                       std::tuple (825, 412, "editor-0.75x.png"),
+                                                       std::tuple (1650, 825, "editor-1.5x.png"),
+                                                       std::tuple (1400, 500, "editor-1400x500.png") })
+                allWritten = writeSnapshot (processor, width, height, outputFolder.getChildFile (name)) && allWritten;
 
             dialInWarmCurve (processor);
             allWritten =
-                writeSnapshot (processor, 1100, outputFolder.getChildFile ("editor-characteristic.png")) && allWritten;
+                writeSnapshot (processor, 1100, 550, outputFolder.getChildFile ("editor-characteristic.png")) &&
+                allWritten;
         }
     }
     home.deleteRecursively();
