@@ -63,13 +63,13 @@ public:
             oversampler->initProcessing ((size_t) maximumBlockSize);
             setLatencySamples (juce::roundToInt (oversampler->getLatencyInSamples()));
         }
-        const juce::dsp::ProcessSpec spec{ rate * (1 << factorLog2),
-                                           (juce::uint32) (maximumBlockSize << factorLog2),
-                                           (juce::uint32) channels };
+        const juce::dsp::ProcessSpec processSpec{ rate * (1 << factorLog2),
+                                                  (juce::uint32) (maximumBlockSize << factorLog2),
+                                                  (juce::uint32) channels };
         // The filters size their states by the order of their coefficients: design them first.
-        design (spec.sampleRate);
+        design (processSpec.sampleRate);
         for (auto& filter : filters)
-            filter.prepare (spec);
+            filter.prepare (processSpec);
     }
 
     void releaseResources() override {}

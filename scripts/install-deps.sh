@@ -13,7 +13,7 @@ packages=(
   lilv-utils                     # lv2info: the LV2 presets as hosts list them
   sox                            # demo rendering and listening with numbers
   groff-base man-db              # the manual page's test formats it as man does
-  dpkg-dev lintian file lilv-utils liblilv-dev   # the Debian package: built, checked, unpacked, its LV2 run
+  dpkg-dev lintian file liblilv-dev   # the Debian package: built, checked, unpacked, its LV2 run (lv2info above)
   clang-14 libclang-rt-14-dev libfuzzer-14-dev   # the state fuzzer: libFuzzer with AddressSanitizer
   "$@"
 )

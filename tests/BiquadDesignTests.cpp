@@ -1,10 +1,10 @@
+#include "DesignedResponse.h"
 #include "dsp/BiquadDesign.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <gtest/gtest.h>
 
-#include <complex>
 #include <limits>
 
 namespace
@@ -19,14 +19,6 @@ void expectPrinted (double actual, const char* printed)
     const auto expected = text.getDoubleValue();
     const auto floatRounding = 8.0 * std::numeric_limits<float>::epsilon() * std::abs (expected);
     EXPECT_NEAR (actual, expected, 0.5 * std::pow (10.0, -decimals) + floatRounding) << "printed " << printed;
-}
-
-double magnitudeDb (const dsp::BiquadCoefficients& c, double frequency, double sampleRate)
-{
-    const auto z = std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * frequency / sampleRate);
-    const auto numerator = c.b0 + c.b1 * z + c.b2 * z * z;
-    const auto denominator = 1.0 + c.a1 * z + c.a2 * z * z;
-    return 20.0 * std::log10 (std::abs (numerator / denominator));
 }
 
 float gainOf (float decibels)
@@ -91,7 +83,7 @@ TEST (BiquadDesign, BandsHaveTheirGainAtTheirFrequencyAtEveryOversamplingRate)
                         : dsp::designPeak ((float) c.frequency, 1.0f, gainOf ((float) c.gainDb), (float) fs);
             const auto measuredAt = c.shelf ? 0.45 * fs : c.frequency;
             // Shelves reach their gain well above the corner; at 1x that is close to Nyquist.
-            EXPECT_NEAR (magnitudeDb (coefficients, measuredAt, fs), c.gainDb, c.shelf ? 0.6 : 0.02);
+            EXPECT_NEAR (designedGainDb (coefficients, measuredAt, fs), c.gainDb, c.shelf ? 0.6 : 0.02);
         }
     }
 }
@@ -104,8 +96,8 @@ TEST (BiquadDesign, ZeroDecibelBandsPassTheSignalUnchanged)
         EXPECT_DOUBLE_EQ (peak.b1, peak.a1);
         EXPECT_DOUBLE_EQ (peak.b0 + peak.b2, 1.0 + peak.a2);
         for (const auto probe : { 20.0, 1000.0, 15000.0 })
-            EXPECT_NEAR (magnitudeDb (peak, probe, 44100.0), 0.0, 1e-4);
-        EXPECT_NEAR (magnitudeDb (dsp::designAirShelf (frequency, 1.0f, 44100.0f), 5000.0, 44100.0), 0.0, 1e-4);
+            EXPECT_NEAR (designedGainDb (peak, probe, 44100.0), 0.0, 1e-4);
+        EXPECT_NEAR (designedGainDb (dsp::designAirShelf (frequency, 1.0f, 44100.0f), 5000.0, 44100.0), 0.0, 1e-4);
     }
 }
 
@@ -114,10 +106,11 @@ TEST (BiquadDesign, LowCutIsThreeDecibelsDownAtItsCornerWithTwelveDecibelsPerOct
     for (const auto corner : { 30.0f, 55.0f, 80.0f })
     {
         const auto lowCut = dsp::designLowCut (corner, 48000.0f);
-        EXPECT_NEAR (magnitudeDb (lowCut, corner, 48000.0), -3.01, 0.02);
-        EXPECT_NEAR (
-            magnitudeDb (lowCut, corner / 8.0, 48000.0) - magnitudeDb (lowCut, corner / 16.0, 48000.0), 12.0, 0.1);
-        EXPECT_NEAR (magnitudeDb (lowCut, 1000.0, 48000.0), 0.0, 0.01);
+        EXPECT_NEAR (designedGainDb (lowCut, corner, 48000.0), -3.01, 0.02);
+        EXPECT_NEAR (designedGainDb (lowCut, corner / 8.0, 48000.0) - designedGainDb (lowCut, corner / 16.0, 48000.0),
+                     12.0,
+                     0.1);
+        EXPECT_NEAR (designedGainDb (lowCut, 1000.0, 48000.0), 0.0, 0.01);
     }
 }
 
@@ -141,6 +134,6 @@ TEST (BiquadDesign, AirShelfAtSixteenKilohertzIsAStableShelfAt44k1)
         // Poles inside the unit circle: |a2| < 1 and |a1| < 1 + a2.
         EXPECT_LT (std::abs (shelf.a2), 1.0f);
         EXPECT_LT (std::abs (shelf.a1), 1.0f + shelf.a2);
-        EXPECT_NEAR (magnitudeDb (shelf, 30.0, 44100.0 * factor), 0.0, 0.05);
+        EXPECT_NEAR (designedGainDb (shelf, 30.0, 44100.0 * factor), 0.0, 0.05);
     }
 }

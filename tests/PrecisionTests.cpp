@@ -1,6 +1,7 @@
 // The equaliser at every host rate and oversampling factor: the curve it draws is the curve its
 // coefficients are designed for, it adds no noise of its own above the oversampler's, and its
 // lowest, most resonant settings stay stable at the highest internal rate.
+#include "DesignedResponse.h"
 #include "TestSignals.h"
 #include "dsp/BiquadDesign.h"
 #include "dsp/SignalChain.h"
@@ -86,7 +87,7 @@ std::vector<Setting> settings()
 }
 
 // The response the active stages' coefficients describe, at the internal rate.
-double designedGainDb (const dsp::ChainSettings& s, double frequency, double internalRate)
+double designedChainGainDb (const dsp::ChainSettings& s, double frequency, double internalRate)
 {
     const auto gainOf = [] (float decibels) { return juce::Decibels::decibelsToGain ((double) decibels); };
     std::vector<dsp::BiquadCoefficients> stages;
@@ -97,13 +98,7 @@ double designedGainDb (const dsp::ChainSettings& s, double frequency, double int
             stages.push_back (dsp::designPeak (band->frequency, band->q, gainOf (band->gainDb), internalRate));
     if (s.air.on)
         stages.push_back (dsp::designAirShelf (s.air.frequency, gainOf (s.air.gainDb), internalRate));
-
-    const auto z1 = std::polar (1.0, -juce::MathConstants<double>::twoPi * frequency / internalRate);
-    const auto z2 = z1 * z1;
-    std::complex<double> response = 1.0;
-    for (const auto& c : stages)
-        response *= (c.b0 + c.b1 * z1 + c.b2 * z2) / (1.0 + c.a1 * z1 + c.a2 * z2);
-    return juce::Decibels::gainToDecibels (std::abs (response), -400.0);
+    return designedGainDb (stages, frequency, internalRate);
 }
 
 // The probe signal at one host rate, and the complex tones that measure it over the window.
@@ -247,7 +242,7 @@ TEST (Precision, TheCurveIsTheDesignedOneAndTheNoiseTheOversamplersAtEveryRateAn
                 const auto measured = probe.measure (setting.chain, oversamplingIndex);
                 for (size_t k = 0; k < probe.tones.size(); ++k)
                     EXPECT_NEAR (measured.gainsDb[k] - flat.gainsDb[k],
-                                 designedGainDb (setting.chain, probe.tones[k], internalRate),
+                                 designedChainGainDb (setting.chain, probe.tones[k], internalRate),
                                  0.05)
                         << probe.tones[k] << " Hz";
 

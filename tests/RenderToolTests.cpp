@@ -1,4 +1,5 @@
 // End-to-end: runs the built sombrix2-render binary as a user would.
+#include "DesignedResponse.h"
 #include "HostileBlobs.h"
 #include "OutputChecks.h"
 #include "PluginProcessor.h"
@@ -11,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <complex>
 #include <csignal>
 #include <fcntl.h>
 #include <string>
@@ -360,15 +360,6 @@ std::vector<response::Point> readCsv (const juce::File& csv)
         points.push_back ({ lines[i].upToFirstOccurrenceOf (",", false, false).getDoubleValue(),
                             lines[i].fromFirstOccurrenceOf (",", false, false).getDoubleValue() });
     return points;
-}
-
-// |H (e^jw)| of a designed biquad, in dB.
-double designedGainDb (const dsp::BiquadCoefficients& c, double frequency, double sampleRate)
-{
-    const auto z1 = std::polar (1.0, -juce::MathConstants<double>::twoPi * frequency / sampleRate);
-    const auto z2 = z1 * z1;
-    const auto h = (c.b0 + c.b1 * z1 + c.b2 * z2) / (1.0 + c.a1 * z1 + c.a2 * z2);
-    return juce::Decibels::gainToDecibels (std::abs (h));
 }
 } // namespace
 

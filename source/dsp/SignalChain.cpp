@@ -106,7 +106,6 @@ void SignalChain::setGainTargets (const ChainSettings& settings) noexcept
 void SignalChain::designFilters (const ChainSettings& settings) noexcept
 {
     const auto fs = hostSampleRate * getOversamplingFactor();
-    const auto gainOf = [] (float decibels) { return juce::Decibels::decibelsToGain (static_cast<double> (decibels)); };
 
     using Stage = Equaliser::Stage;
     auto& coefficients = equaliser.coefficients;
@@ -114,10 +113,10 @@ void SignalChain::designFilters (const ChainSettings& settings) noexcept
     for (auto [stage, band] : { std::pair{ Stage::low, &settings.low },
                                 std::pair{ Stage::mid, &settings.mid },
                                 std::pair{ Stage::high, &settings.high } })
-        coefficients[stage] =
-            StereoBiquad::Coefficients (designPeak (band->frequency, band->q, gainOf (band->gainDb), fs));
-    coefficients[Stage::air] =
-        StereoBiquad::Coefficients (designAirShelf (settings.air.frequency, gainOf (settings.air.gainDb), fs));
+        coefficients[stage] = StereoBiquad::Coefficients (
+            designPeak (band->frequency, band->q, juce::Decibels::decibelsToGain<double> (band->gainDb), fs));
+    coefficients[Stage::air] = StereoBiquad::Coefficients (
+        designAirShelf (settings.air.frequency, juce::Decibels::decibelsToGain<double> (settings.air.gainDb), fs));
 
     drive = settings.driveTypeB ? DriveCurve::typeB (settings.driveAmount) : DriveCurve::typeA (settings.driveAmount);
 }
