@@ -149,14 +149,14 @@ dsp::ChainSettings RodarororAudioProcessor::RawParameters::read() const noexcept
     settings.driveTypeB = isOn (driveType);
     settings.driveAmount = driveAmount->load();
     settings.oversamplingIndex = oversamplingIndex();
+    settings.bypassed = !isPowered();
     return settings;
 }
 
 void RodarororAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    currentOversamplingIndex = parameters->oversamplingIndex();
-    chain.prepare (sampleRate, maximumExpectedSamplesPerBlock, getTotalNumOutputChannels(), currentOversamplingIndex);
-    bypassDelay.prepare (getTotalNumOutputChannels());
+    chain.prepare (
+        sampleRate, maximumExpectedSamplesPerBlock, getTotalNumOutputChannels(), parameters->oversamplingIndex());
     reportLatency();
 }
 
@@ -177,49 +177,38 @@ void RodarororAudioProcessor::clearUnusedOutputChannels (juce::AudioBuffer<float
         buffer.clear (channel, 0, buffer.getNumSamples());
 }
 
-// The host has delayed every other track by our reported latency: unprocessed audio has to come
-// out that late too, or a bypassed instance plays early and combs against parallel paths.
-void RodarororAudioProcessor::passThroughInTime (juce::AudioBuffer<float>& buffer)
-{
-    bypassDelay.process (buffer, getLatencySamples());
-}
-
+// The host's bypass is the power switch's: the same fade, and the untouched signal as late as the
+// processed one, so that a bypassed instance stays in time with the tracks the host has moved to
+// compensate for it.
 void RodarororAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    clearUnusedOutputChannels (buffer);
-    passThroughInTime (buffer);
+    auto settings = parameters->read();
+    settings.bypassed = true;
+    process (buffer, settings);
 }
 
 void RodarororAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    process (buffer, parameters->read());
+}
+
+void RodarororAudioProcessor::process (juce::AudioBuffer<float>& buffer, const dsp::ChainSettings& settings)
+{
     juce::ScopedNoDenormals noDenormals;
     clearUnusedOutputChannels (buffer);
 
-    if (!parameters->isPowered())
+    if (!chain.isPrepared())
     {
-        passThroughInTime (buffer);
-        return;
-    }
-    bypassDelay.remember (buffer);
-
-    const auto settings = parameters->read();
-    if (settings.oversamplingIndex != currentOversamplingIndex)
-    {
-        if (chain.isPrepared())
-        {
-            chain.selectOversampling (settings.oversamplingIndex);
-            currentOversamplingIndex = settings.oversamplingIndex;
-            reportLatency();
-        }
-        else
-        {
-            // A host that never prepared us: this one preparation allocates on its audio thread.
-            const auto sampleRate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
-            prepareToPlay (sampleRate, buffer.getNumSamples());
-        }
+        // Never prepared: nothing has been reported that bypassed audio would have to match.
+        if (settings.bypassed)
+            return;
+        // A host that never prepared us: this one preparation allocates on its audio thread.
+        const auto sampleRate = getSampleRate() > 0.0 ? getSampleRate() : 44100.0;
+        prepareToPlay (sampleRate, buffer.getNumSamples());
     }
 
     chain.process (buffer, settings);
+    reportLatency();
 }
 
 double RodarororAudioProcessor::getTailLengthSeconds() const

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "PresetBox.h"
-#include "dsp/BypassDelay.h"
 #include "dsp/SignalChain.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -64,11 +63,10 @@ private:
 
     void reportLatency();
     void clearUnusedOutputChannels (juce::AudioBuffer<float>& buffer) const;
-    void passThroughInTime (juce::AudioBuffer<float>& buffer);
+    void process (juce::AudioBuffer<float>& buffer, const dsp::ChainSettings& settings);
 
     // Declared before the parameter state, so it is built first and destroyed last.
     dsp::SignalChain chain;
-    dsp::BypassDelay bypassDelay;
 
 public:
     std::unique_ptr<juce::AudioProcessorValueTreeState> valueTreeState;
@@ -76,7 +74,6 @@ public:
 
 private:
     std::unique_ptr<RawParameters> parameters;
-    int currentOversamplingIndex = -1; // matches no choice until the chain is first prepared
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RodarororAudioProcessor)
 };

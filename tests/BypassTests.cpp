@@ -126,8 +126,9 @@ std::vector<ImpulseCase> everyFactorAndMode()
 INSTANTIATE_TEST_SUITE_P (EveryFactorAndMode, BypassAlignment, ::testing::ValuesIn (everyFactorAndMode()), nameOf);
 
 // Odd block sizes, some shorter than the delay, with the power switch and the host's bypass
-// going on and off in between: every unprocessed block continues the delayed input exactly
-// where the stream is, whatever came before it.
+// going on and off in between: once the fade from the processed sound is over, every
+// unprocessed sample continues the delayed input exactly where the stream is, whatever came
+// before it.
 TEST (Bypass, SwitchingMidStreamKeepsTheUnprocessedSignalInTime)
 {
     for (const int oversampling : { 0, 1, 3 })
@@ -141,27 +142,33 @@ TEST (Bypass, SwitchingMidStreamKeepsTheUnprocessedSignalInTime)
         auto output = input;
         const auto expected = delayed (input, latency);
 
+        constexpr int fadeLength = 480;
         const int sizes[] = { 37, 1, 2, 101, 3, 256, 5, 499, 1, 64, 7 };
-        const Mode modes[] = { Mode::processing, Mode::powerOff, Mode::hostBypass };
-        int start = 0;
+        const Mode modes[] = { Mode::processing, Mode::powerOff, Mode::hostBypass, Mode::powerOff };
+        int start = 0, processedUntil = 0, checked = 0;
         for (int block = 0; start < input.getNumSamples(); ++block)
         {
             const auto length = std::min (sizes[block % 11], input.getNumSamples() - start);
-            const auto mode = modes[(block * 7 / 3) % 3];
+            const auto mode = modes[(block / 3) % 4];
             h.set (id::power, mode == Mode::powerOff ? 0.0f : 1.0f);
 
             juce::AudioBuffer<float> slice (output.getArrayOfWritePointers(), 2, start, length);
             processBlock (h.processor, slice, mode);
-            for (int ch = 0; ch < 2 && mode != Mode::processing; ++ch)
+            if (mode == Mode::processing)
+                processedUntil = start + length;
+            const auto from = std::max (start, processedUntil + fadeLength);
+            for (int ch = 0; ch < 2 && mode != Mode::processing && from < start + length; ++ch)
             {
                 ASSERT_EQ (0,
-                           std::memcmp (output.getReadPointer (ch, start),
-                                        expected.getReadPointer (ch, start),
-                                        sizeof (float) * (size_t) length))
-                    << oversampling << ": block " << block << " at " << start << ", channel " << ch;
+                           std::memcmp (output.getReadPointer (ch, from),
+                                        expected.getReadPointer (ch, from),
+                                        sizeof (float) * (size_t) (start + length - from)))
+                    << oversampling << ": block " << block << " at " << from << ", channel " << ch;
+                checked += start + length - from;
             }
             start += length;
         }
+        EXPECT_GT (checked, 1000) << oversampling;
     }
 }
 

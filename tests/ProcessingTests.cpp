@@ -26,12 +26,11 @@ double measuredGainDb (ProcessorHarness& h, double frequency, double sampleRate 
 }
 } // namespace
 
-TEST (Processing, PowerOffPassesTheBufferThroughUntouchedEvenMidRamp)
+TEST (Processing, PowerOffFadesToTheUntouchedSignalThenPassesItThroughBitForBit)
 {
     ProcessorHarness h;
     h.set ({ { id::inputGain, 12.0f }, { id::oversampling, 2.0f }, { id::driveOn, 1.0f } });
     auto warmUp = testsignals::noise (2, 512);
-    const auto warmUpInput = warmUp;
     h.process (warmUp, 512);
     h.set (id::outputGain, -20.0f); // starts a ramp that power-off must not advance
     h.set (id::power, 0.0f);
@@ -41,14 +40,13 @@ TEST (Processing, PowerOffPassesTheBufferThroughUntouchedEvenMidRamp)
     h.process (output, 512);
     EXPECT_EQ (h.processor.getLatencySamples(), 4); // still the 4x latency
 
-    // Untouched, only as late as the latency says: the warm-up's last input samples come first.
-    auto expected = input;
+    // Once the 10 ms fade is over: untouched, only as late as the latency says.
+    constexpr int fadeLength = 480;
     for (int ch = 0; ch < 2; ++ch)
-    {
-        expected.copyFrom (ch, 4, input, ch, 0, input.getNumSamples() - 4);
-        expected.copyFrom (ch, 0, warmUpInput, ch, warmUpInput.getNumSamples() - 4, 4);
-    }
-    EXPECT_TRUE (testsignals::identical (expected, output));
+        for (int i = fadeLength; i < input.getNumSamples(); ++i)
+            ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i - 4)) << "channel " << ch << ", sample " << i;
+    // Before that the processed sound (the input 12 dB louder, driven) gives way to it.
+    EXPECT_GT (std::abs (output.getSample (0, 10) - input.getSample (0, 6)), 1e-3f);
 }
 
 TEST (Processing, FirstBlockFadesInFromSilenceOverTwentyMilliseconds)
@@ -66,7 +64,7 @@ TEST (Processing, FirstBlockFadesInFromSilenceOverTwentyMilliseconds)
         EXPECT_NEAR (buffer.getSample (0, i), input.getSample (0, i), 1e-6f);
 }
 
-TEST (Processing, AGainChangeRampsLinearlyOverTwentyMillisecondsFromTheNextBlock)
+TEST (Processing, AGainChangeRampsSmoothlyOverTwentyMillisecondsFromTheNextBlock)
 {
     ProcessorHarness h;
     bandsOff (h);
@@ -80,11 +78,15 @@ TEST (Processing, AGainChangeRampsLinearlyOverTwentyMillisecondsFromTheNextBlock
         juce::FloatVectorOperations::fill (ones.getWritePointer (ch), 1.0f, 1536);
     h.process (ones, 512);
 
+    // An S-shaped path: it leaves 1 and reaches the target at rest, halfway at 10 ms.
     const auto target = juce::Decibels::decibelsToGain (-6.0f);
-    for (const auto i : { 0, 240, 480, 720 })
-        EXPECT_NEAR (ones.getSample (1, i), 1.0f + (target - 1.0f) * (float) (i + 1) / 960.0f, 1e-4f) << i;
-    for (const auto i : { 960, 1200, 1535 })
-        EXPECT_NEAR (ones.getSample (1, i), target, 1e-6f) << i;
+    const auto smoothStep = [] (float x) { return x * x * (3.0f - 2.0f * x); };
+    for (const auto i : { 0, 120, 240, 479, 720, 900 })
+        EXPECT_NEAR (ones.getSample (1, i), 1.0f + (target - 1.0f) * smoothStep ((float) (i + 1) / 960.0f), 1e-5f) << i;
+    for (const auto i : { 959, 1200, 1535 })
+        EXPECT_EQ (ones.getSample (1, i), target) << i;
+    EXPECT_LT (std::abs (ones.getSample (1, 1) - ones.getSample (1, 0)), 1e-5f);
+    EXPECT_LT (std::abs (ones.getSample (1, 959) - ones.getSample (1, 958)), 1e-5f);
 }
 
 TEST (Processing, BandsAndLowCutHaveTheirGainAtTheirFrequencyAtEveryFactor)
@@ -162,16 +164,18 @@ TEST (Processing, DriveSeesTheFilteredSignalOnlyInThePostPosition)
 
 TEST (Processing, OversamplingChangesReportTheNewLatencyInTheSameBlock)
 {
-    ProcessorHarness h (2, 44100.0, 256);
+    // Blocks longer than the 10 ms cross-fade from one factor to the next, so every change is
+    // taken up in the block that sees it.
+    ProcessorHarness h (2, 44100.0, 512);
     const int expected[] = { 0, 3, 4, 4, 0 };
     const float choices[] = { 0, 1, 2, 3, 0 };
     for (int step = 0; step < 5; ++step)
     {
         h.set (id::oversampling, choices[step]);
-        auto buffer = testsignals::noise (2, 256);
-        h.process (buffer, 256);
+        auto buffer = testsignals::noise (2, 512);
+        h.process (buffer, 512);
         EXPECT_EQ (h.processor.getLatencySamples(), expected[step]);
-        for (int i = 0; i < 256; ++i)
+        for (int i = 0; i < 512; ++i)
             ASSERT_TRUE (std::isfinite (buffer.getSample (1, i)));
     }
 }

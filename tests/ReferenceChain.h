@@ -1,10 +1,12 @@
 #pragma once
 
 // The signal chain written the plain way, stage after stage over the block with the framework's
-// own filters, gains and oversamplers, re-preparing everything when the oversampling changes.
-// The engine must match it bit for bit.
+// own filters and oversamplers, re-preparing everything when the oversampling changes. The
+// engine must match it bit for bit while the settings hold still. Its gains ramp along the
+// engine's own SmoothRamp path, whose shape has tests of its own.
 #include "dsp/BiquadDesign.h"
 #include "dsp/ChainSettings.h"
+#include "dsp/SmoothRamp.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -48,14 +50,9 @@ public:
                 filter.reset();
             }
         const auto oversampledRate = (double) ((float) (1 << index) * (float) sampleRate);
-        inputGain.prepare (processSpec);
+        inputGain.reset (sampleRate, 0.02);
         for (auto* gain : { &outputGain, &dryGain, &wetGain })
-            gain->prepare ({ oversampledRate, (juce::uint32) blockSize, (juce::uint32) channels });
-        for (auto* gain : { &inputGain, &outputGain, &dryGain, &wetGain })
-        {
-            gain->setRampDurationSeconds (0.02);
-            gain->reset();
-        }
+            gain->reset (oversampledRate, 0.02);
     }
 
     int latency() const { return (int) wetOversampler->getLatencyInSamples(); }
@@ -65,10 +62,10 @@ public:
         if (s.oversamplingIndex != index)
             prepare (sampleRate, buffer.getNumSamples(), numChannels, s.oversamplingIndex);
 
-        inputGain.setGainDecibels (s.inputGainDb);
-        outputGain.setGainDecibels (s.outputGainDb);
-        dryGain.setGainLinear (1.0f - s.mixPercent / 100.0f);
-        wetGain.setGainLinear (s.mixPercent / 100.0f);
+        inputGain.setTargetValue (juce::Decibels::decibelsToGain (s.inputGainDb));
+        outputGain.setTargetValue (juce::Decibels::decibelsToGain (s.outputGainDb));
+        dryGain.setTargetValue (1.0f - s.mixPercent / 100.0f);
+        wetGain.setTargetValue (s.mixPercent / 100.0f);
 
         const auto fs = sampleRate * (1 << index);
         const auto gainOf = [] (float db) { return juce::Decibels::decibelsToGain ((double) db); };
@@ -80,7 +77,7 @@ public:
         const auto drive = [&s] (float x) { return referenceDrive (x, s.driveTypeB, s.driveAmount); };
 
         juce::dsp::AudioBlock<float> block (buffer);
-        inputGain.process (juce::dsp::ProcessContextReplacing<float> (block));
+        applyGain (inputGain, block);
         auto wet = wetOversampler->processSamplesUp (block);
         auto dry = dryOversampler->processSamplesUp (block);
 
@@ -109,15 +106,27 @@ public:
                 wet.setSample (ch, (int) i, equalised);
             }
 
-        dryGain.process (juce::dsp::ProcessContextReplacing<float> (dry));
-        wetGain.process (juce::dsp::ProcessContextReplacing<float> (wet));
+        applyGain (dryGain, dry);
+        applyGain (wetGain, wet);
         wet.add (dry);
-        outputGain.process (juce::dsp::ProcessContextReplacing<float> (wet));
+        applyGain (outputGain, wet);
         wetOversampler->processSamplesDown (block);
     }
 
 private:
     using Pair = std::array<juce::dsp::IIR::Filter<double>, 2>;
+    using Gain = dsp::SmoothRamp<float>;
+
+    // One value per sample for every channel, as juce::dsp::Gain applies its ramp.
+    static void applyGain (Gain& gain, juce::dsp::AudioBlock<float>& block)
+    {
+        for (size_t i = 0; i < block.getNumSamples(); ++i)
+        {
+            const auto factor = gain.getNextValue();
+            for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+                block.getChannelPointer (ch)[i] *= factor;
+        }
+    }
 
     static void install (Pair& pair, const dsp::BiquadCoefficients& c)
     {
@@ -128,7 +137,7 @@ private:
     Pair low, mid, high, lowCut, air;
     std::array<Pair*, 5> stages{ { &low, &mid, &high, &lowCut, &air } };
     std::unique_ptr<juce::dsp::Oversampling<float>> wetOversampler, dryOversampler;
-    juce::dsp::Gain<float> inputGain, outputGain, dryGain, wetGain;
+    Gain inputGain, outputGain, dryGain, wetGain;
     double sampleRate = 48000.0;
     int numChannels = 2;
     int index = -1;

@@ -101,15 +101,16 @@ void expectEveryModeMatchesThePlainChain (
 }
 } // namespace
 
-TEST (SignalChain, MatchesThePlainStageByStageChainBitForBit)
+TEST (SignalChain, MatchesThePlainStageByStageChainBitForBitWhileTheGainsRamp)
 {
-    // Parameters move between blocks, so ramps and coefficient changes are covered too.
+    // The gains and the mix move between blocks, so their ramps, retargeted in flight, are
+    // covered too. (Moving filter settings glide, which the plain chain does not.)
     expectEveryModeMatchesThePlainChain (
         [] (const dsp::ChainSettings& settings, int start)
         {
             auto s = settings;
             s.inputGainDb += (float) (start / 512) * 0.7f;
-            s.low.frequency += (float) (start / 512) * 9.0f;
+            s.outputGainDb -= (float) (start / 768) * 1.1f;
             s.mixPercent = std::min (100.0f, s.mixPercent + (float) (start / 1024) * 5.0f);
             return s;
         });
@@ -120,36 +121,6 @@ TEST (SignalChain, MatchesThePlainChainBitForBitOnceTheRampsHaveSettled)
     // Settings that hold still: after the first 20 ms every gain is steady, which the engine
     // takes once per slice instead of sample by sample.
     expectEveryModeMatchesThePlainChain ([] (const dsp::ChainSettings& settings, int) { return settings; });
-}
-
-TEST (SignalChain, FollowsAnOversamplingChangeLikeAFreshPreparation)
-{
-    const auto input = testsignals::noise (2, 8192);
-    dsp::SignalChain engine;
-    ReferenceChain reference;
-    engine.prepare (44100.0, 256, 2, 0);
-    reference.prepare (44100.0, 256, 2, 0);
-
-    const auto settingsAt = [] (int start)
-    {
-        auto s = everyStageOn();
-        s.oversamplingIndex = (start / 1024) % 4;
-        return s;
-    };
-    juce::AudioBuffer<float> engineOut (input), referenceOut (input);
-    for (int start = 0; start < input.getNumSamples(); start += 256)
-    {
-        juce::AudioBuffer<float> a (engineOut.getArrayOfWritePointers(), 2, start, 256);
-        juce::AudioBuffer<float> b (referenceOut.getArrayOfWritePointers(), 2, start, 256);
-        const auto s = settingsAt (start);
-        if (s.oversamplingIndex != engine.getOversamplingIndex())
-            engine.selectOversampling (s.oversamplingIndex);
-        engine.process (a, s);
-        reference.process (b, s);
-        EXPECT_EQ (engine.getLatencySamples(), reference.latency());
-    }
-    // The drive after the EQ takes the faster arctangent here.
-    EXPECT_LT (testsignals::largestDifference (engineOut, referenceOut), 1e-6f);
 }
 
 TEST (SignalChain, OutputDoesNotDependOnHowTheSignalIsCutIntoBlocks)
@@ -189,12 +160,11 @@ TEST (SignalChain, ReportsTheOversamplersIntegerLatencyAtAnyRate)
 {
     for (const auto sampleRate : { 44100.0, 48000.0, 96000.0 })
     {
-        dsp::SignalChain engine;
-        engine.prepare (sampleRate, 128, 2, 0);
         const int expected[] = { 0, 3, 4, 4 };
         for (int index = 0; index < 4; ++index)
         {
-            engine.selectOversampling (index);
+            dsp::SignalChain engine;
+            engine.prepare (sampleRate, 128, 2, index);
             EXPECT_EQ (engine.getLatencySamples(), expected[index]) << sampleRate << " Hz, index " << index;
             EXPECT_EQ (engine.getOversamplingFactor(), 1 << index);
         }

@@ -30,5 +30,7 @@ struct ChainSettings
     float driveAmount = 1.0f;
 
     int oversamplingIndex = 0; // 0 to 3: factor 1, 2, 4 or 8
+
+    bool bypassed = false; // the power switch off, or the host's bypass on
 };
 } // namespace dsp

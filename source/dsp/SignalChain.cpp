@@ -35,7 +35,7 @@ namespace
         return true;
     }
 
-    void replaceNonFiniteBySilence (juce::dsp::AudioBlock<float>& block) noexcept
+    void replaceNonFiniteBySilence (const juce::dsp::AudioBlock<float>& block) noexcept
     {
         for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
         {
@@ -45,6 +45,28 @@ namespace
                     samples[i] = 0.0f;
         }
     }
+
+    // Replaces `into` by `from` + weight (`into` - `from`) sample by sample, the weight advancing
+    // along `fade`: from `from` towards `into`.
+    void crossFade (const juce::dsp::AudioBlock<float>& into,
+                    const juce::dsp::AudioBlock<const float>& from,
+                    SmoothRamp<float>& fade) noexcept
+    {
+        for (size_t i = 0; i < into.getNumSamples(); ++i)
+        {
+            const auto weight = fade.getNextValue();
+            for (size_t channel = 0; channel < into.getNumChannels(); ++channel)
+            {
+                auto& sample = into.getChannelPointer (channel)[i];
+                sample = sample * weight + from.getChannelPointer (channel)[i] * (1.0f - weight);
+            }
+        }
+    }
+
+    DriveCurve curveFor (bool typeB, float amount) noexcept
+    {
+        return typeB ? DriveCurve::typeB (amount) : DriveCurve::typeA (amount);
+    }
 } // namespace
 
 void SignalChain::prepare (double sampleRate, int maximumBlockSize, int numChannels, int oversamplingIndex)
@@ -53,62 +75,73 @@ void SignalChain::prepare (double sampleRate, int maximumBlockSize, int numChann
     maxBlockSize = juce::jmax (1, maximumBlockSize);
     numPreparedChannels = juce::jlimit (1, 2, numChannels);
 
-    for (size_t factorExponent = 0; factorExponent < oversamplers.size(); ++factorExponent)
-        oversamplers[factorExponent].prepare (
+    for (size_t factorExponent = 0; factorExponent < paths.size(); ++factorExponent)
+    {
+        auto& path = paths[factorExponent];
+        path.oversampler.prepare (
             static_cast<int> (factorExponent), numPreparedChannels, static_cast<size_t> (maxBlockSize));
-    shapedFrames.assign (static_cast<size_t> (2 * maxBlockSize) << (numOversamplingChoices - 1), 0.0f);
+        // The oversampled rate is a single-precision product, as the ramps were always timed.
+        path.rampRate =
+            static_cast<double> (static_cast<float> (path.oversampler.getFactor()) * static_cast<float> (sampleRate));
+        for (auto* gain : { &path.mixer.outputGain, &path.mixer.dryGain, &path.mixer.wetGain })
+            gain->reset (path.rampRate, rampSeconds);
+        path.states = {};
+    }
+    const auto longestSlice = static_cast<size_t> (2 * maxBlockSize) << (numOversamplingChoices - 1);
+    shapedFrames.assign (longestSlice, 0.0f);
+    fadingFrames.assign (longestSlice, 0.0f);
+    const auto hostScratchLength = juce::jmax (maxBlockSize, BypassDelay::historyLength);
+    outgoingBlock.setSize (numPreparedChannels, hostScratchLength);
+    bypassBlock.setSize (numPreparedChannels, hostScratchLength);
+    bypassDelay.prepare (numPreparedChannels);
 
-    activeIndex = -1;
-    selectOversampling (oversamplingIndex);
-}
+    glide.values.prepare (sampleRate);
+    inputGain.reset (sampleRate, rampSeconds);
+    factorFade.reset (sampleRate, fadeSeconds);
+    engagement.reset (sampleRate, fadeSeconds);
 
-void SignalChain::selectOversampling (int index) noexcept
-{
-    jassert (hostSampleRate > 0.0 && oversamplers[0].getNumChannels() > 0);
-    activeIndex = juce::jlimit (0, numOversamplingChoices - 1, index);
-
-    oversamplers[static_cast<size_t> (activeIndex)].reset();
-
-    reset();
-    resetGains();
-}
-
-void SignalChain::resetGains() noexcept
-{
-    // The oversampled rate is a single-precision product, as the ramps were always timed.
-    const auto oversampledRate =
-        static_cast<double> (static_cast<float> (getOversamplingFactor()) * static_cast<float> (hostSampleRate));
-    inputGain.reset (hostSampleRate, rampSeconds);
-    for (auto* gain : { &mixer.outputGain, &mixer.dryGain, &mixer.wetGain })
-        gain->reset (oversampledRate, rampSeconds);
+    activeIndex = juce::jlimit (0, numOversamplingChoices - 1, oversamplingIndex);
+    outgoingIndex = -1;
+    switchFade.active = false;
+    activePath().oversampler.reset();
+    freshStart = true;
 }
 
 int SignalChain::getLatencySamples() const noexcept
 {
     if (!isPrepared())
         return 0;
-    return static_cast<int> (oversamplers[static_cast<size_t> (activeIndex)].getLatencyInSamples());
+    return static_cast<int> (paths[static_cast<size_t> (activeIndex)].oversampler.getLatencyInSamples());
 }
 
 void SignalChain::reset() noexcept
 {
-    equaliser.states = {};
+    for (auto& path : paths)
+        path.states = {};
+    switchFade.states = {};
 }
 
 void SignalChain::setGainTargets (const ChainSettings& settings) noexcept
 {
     inputGain.setTargetValue (decibelsToGain (settings.inputGainDb));
-    mixer.outputGain.setTargetValue (decibelsToGain (settings.outputGainDb));
-    mixer.dryGain.setTargetValue (1.0f - settings.mixPercent / 100.0f);
-    mixer.wetGain.setTargetValue (settings.mixPercent / 100.0f);
+    for (const auto index : { activeIndex, outgoingIndex })
+    {
+        if (index < 0)
+            continue;
+        auto& mixer = paths[static_cast<size_t> (index)].mixer;
+        mixer.outputGain.setTargetValue (decibelsToGain (settings.outputGainDb));
+        mixer.dryGain.setTargetValue (1.0f - settings.mixPercent / 100.0f);
+        mixer.wetGain.setTargetValue (settings.mixPercent / 100.0f);
+    }
 }
 
-void SignalChain::designFilters (const ChainSettings& settings) noexcept
+void SignalChain::design (Path& path, const ParameterGlide& values) noexcept
 {
-    const auto fs = hostSampleRate * getOversamplingFactor();
+    const auto settings = values.current (requested);
+    const auto fs = hostSampleRate * path.oversampler.getFactor();
 
     using Stage = Equaliser::Stage;
-    auto& coefficients = equaliser.coefficients;
+    auto& coefficients = path.coefficients;
     coefficients[Stage::lowCut] = StereoBiquad::Coefficients (designLowCut (settings.lowCutFrequency, fs));
     for (auto [stage, band] : { std::pair{ Stage::low, &settings.low },
                                 std::pair{ Stage::mid, &settings.mid },
@@ -118,15 +151,34 @@ void SignalChain::designFilters (const ChainSettings& settings) noexcept
     coefficients[Stage::air] = StereoBiquad::Coefficients (
         designAirShelf (settings.air.frequency, juce::Decibels::decibelsToGain<double> (settings.air.gainDb), fs));
 
-    drive = settings.driveTypeB ? DriveCurve::typeB (settings.driveAmount) : DriveCurve::typeA (settings.driveAmount);
+    path.driveAmount = settings.driveAmount;
+    path.drive = curveFor (path.voicing.driveTypeB, path.driveAmount);
+    if (&path == &activePath() && switchFade.active)
+        switchFade.drive = curveFor (switchFade.from.driveTypeB, path.driveAmount);
 }
 
 void SignalChain::process (juce::AudioBuffer<float>& buffer, const ChainSettings& settings) noexcept
 {
     jassert (isPrepared());
 
+    requested = settings;
+    if (freshStart)
+    {
+        // A fresh start takes every setting as it is, the bypass included.
+        engaged = !settings.bypassed;
+        engagement.setCurrentAndTargetValue (engaged ? 1.0f : 0.0f);
+        glide.values.snapTo (settings);
+        glide.designPending = false;
+        activePath().voicing = Voicing::of (settings);
+        design (activePath(), glide.values);
+        freshStart = false;
+    }
     setGainTargets (settings);
-    designFilters (settings);
+    if (glide.values.setTargets (settings))
+    {
+        glide.designPending = true;
+        glide.samplesToNextDesign = 0;
+    }
 
     const auto numChannels = juce::jmin (buffer.getNumChannels(), numPreparedChannels);
     juce::dsp::AudioBlock<float> whole (buffer.getArrayOfWritePointers(),
@@ -136,11 +188,149 @@ void SignalChain::process (juce::AudioBuffer<float>& buffer, const ChainSettings
     for (size_t start = 0; start < whole.getNumSamples(); start += static_cast<size_t> (maxBlockSize))
     {
         const auto length = juce::jmin (static_cast<size_t> (maxBlockSize), whole.getNumSamples() - start);
-        processSlice (whole.getSubBlock (start, length), settings);
+        processSlice (whole.getSubBlock (start, length));
     }
 }
 
-void SignalChain::processSlice (juce::dsp::AudioBlock<float> block, const ChainSettings& settings) noexcept
+void SignalChain::processSlice (juce::dsp::AudioBlock<float> block) noexcept
+{
+    const auto wantEngaged = !requested.bypassed;
+    if (wantEngaged != engaged)
+    {
+        // From full bypass the chain starts afresh; in the middle of a fade out it simply goes on.
+        if (wantEngaged && !engagement.isSmoothing())
+            restartAfterBypass();
+        engaged = wantEngaged;
+        engagement.setTargetValue (engaged ? 1.0f : 0.0f);
+    }
+
+    if (!engagement.isSmoothing())
+    {
+        if (!engaged)
+        {
+            bypassDelay.process (block, getLatencySamples());
+            return;
+        }
+        bypassDelay.remember (block);
+        processEngaged (block);
+        return;
+    }
+
+    // The bypassed sound is the input as late as the processed one.
+    auto bypassed = juce::dsp::AudioBlock<float> (bypassBlock)
+                        .getSubsetChannelBlock (0, block.getNumChannels())
+                        .getSubBlock (0, block.getNumSamples());
+    bypassed.copyFrom (block);
+    bypassDelay.process (bypassed, getLatencySamples());
+    processEngaged (block);
+    crossFade (block, bypassed, engagement);
+}
+
+void SignalChain::restartAfterBypass() noexcept
+{
+    // Whatever changed while bypassed is taken at once: the fade in hides the step.
+    auto& before = activePath();
+    activeIndex = juce::jlimit (0, numOversamplingChoices - 1, requested.oversamplingIndex);
+    outgoingIndex = -1;
+    switchFade.active = false;
+
+    auto& path = activePath();
+    if (&path != &before)
+    {
+        path.mixer = before.mixer;
+        path.mixer.changeRate (path.rampRate);
+    }
+    for (auto* gain : { &path.mixer.outputGain, &path.mixer.dryGain, &path.mixer.wetGain, &inputGain })
+        gain->setCurrentAndTargetValue (gain->getTargetValue());
+    glide.values.snapTo (requested);
+    glide.designPending = false;
+    path.voicing = Voicing::of (requested);
+    design (path, glide.values);
+    settle (path);
+}
+
+void SignalChain::startRequestedChange() noexcept
+{
+    // One change fades at a time; another waits for it to end.
+    if (!engaged || outgoingIndex >= 0 || switchFade.active)
+        return;
+
+    const auto index = juce::jlimit (0, numOversamplingChoices - 1, requested.oversamplingIndex);
+    const auto voicing = Voicing::of (requested);
+    if (index != activeIndex)
+    {
+        auto& outgoing = activePath();
+        outgoingIndex = activeIndex;
+        activeIndex = index;
+
+        auto& incoming = activePath();
+        incoming.voicing = voicing;
+        incoming.mixer = outgoing.mixer;
+        incoming.mixer.changeRate (incoming.rampRate);
+        design (incoming, glide.values);
+        settle (incoming);
+        factorFade.setCurrentAndTargetValue (0.0f);
+        factorFade.setTargetValue (1.0f);
+        return;
+    }
+
+    auto& path = activePath();
+    if (voicing == path.voicing)
+        return;
+    switchFade.from = path.voicing;
+    switchFade.states = path.states;
+    // A stage that comes in starts from silence, which the fade hides; a state frozen since it
+    // went out would ring with a sound that is long gone.
+    for (size_t stage = 0; stage < voicing.stageOn.size(); ++stage)
+        if (voicing.stageOn[stage] && !path.voicing.stageOn[stage])
+            path.states[stage] = {};
+    path.voicing = voicing;
+    switchFade.active = true;
+    switchFade.weight.reset (path.rampRate, fadeSeconds);
+    switchFade.weight.setCurrentAndTargetValue (0.0f);
+    switchFade.weight.setTargetValue (1.0f);
+    path.drive = curveFor (path.voicing.driveTypeB, path.driveAmount);
+    switchFade.drive = curveFor (switchFade.from.driveTypeB, path.driveAmount);
+}
+
+// A path that joins in the middle of the music first hears the last few milliseconds of input,
+// so that its up-sampler and filters are in step with the signal instead of starting with a jump
+// from silence.
+void SignalChain::settle (Path& path) noexcept
+{
+    path.oversampler.reset();
+    path.states = {};
+
+    const auto savedMixer = path.mixer;
+    const auto numChannels = static_cast<size_t> (numPreparedChannels);
+    juce::dsp::AudioBlock<float> history (outgoingBlock);
+    history = history.getSubsetChannelBlock (0, numChannels).getSubBlock (0, BypassDelay::historyLength);
+    for (size_t channel = 0; channel < numChannels; ++channel)
+        std::copy_n (bypassDelay.recentInput (static_cast<int> (channel)),
+                     BypassDelay::historyLength,
+                     history.getChannelPointer (channel));
+    replaceNonFiniteBySilence (history);
+    history.multiplyBy (inputGain.getCurrentValue());
+
+    const auto factor = static_cast<size_t> (path.oversampler.getFactor());
+    for (size_t start = 0; start < history.getNumSamples(); start += static_cast<size_t> (maxBlockSize))
+    {
+        auto slice = history.getSubBlock (
+            start, juce::jmin (static_cast<size_t> (maxBlockSize), history.getNumSamples() - start));
+        auto* wet = path.oversampler.processSamplesUp (juce::dsp::AudioBlock<const float> (slice));
+        processOversampled (path, wet, slice.getNumSamples() * factor);
+        path.oversampler.processSamplesDown (slice);
+    }
+    path.mixer = savedMixer;
+
+    if (!Equaliser::areFinite (path.states))
+    {
+        path.oversampler.reset();
+        path.states = {};
+    }
+}
+
+void SignalChain::processEngaged (juce::dsp::AudioBlock<float> block) noexcept
 {
     // A sample from upstream that is no number at all (a faulty plug-in before us, a damaged file)
     // would stay in every filter's history for good; it is taken as silence instead.
@@ -162,39 +352,139 @@ void SignalChain::processSlice (juce::dsp::AudioBlock<float> block, const ChainS
         block.multiplyBy (inputGain.getTargetValue());
     }
 
-    auto& oversampler = oversamplers[static_cast<size_t> (activeIndex)];
-    auto* wet = oversampler.processSamplesUp (juce::dsp::AudioBlock<const float> (block));
-    processOversampled (wet, block.getNumSamples() * static_cast<size_t> (oversampler.getFactor()), settings);
-    oversampler.processSamplesDown (block);
+    startRequestedChange();
+    if (outgoingIndex < 0)
+    {
+        processPath (activePath(), block, glide);
+        return;
+    }
+
+    // The factor fading out runs the same glide from the same point.
+    auto outgoingGlide = glide;
+    auto outgoing = juce::dsp::AudioBlock<float> (outgoingBlock)
+                        .getSubsetChannelBlock (0, block.getNumChannels())
+                        .getSubBlock (0, block.getNumSamples());
+    outgoing.copyFrom (block);
+    processPath (paths[static_cast<size_t> (outgoingIndex)], outgoing, outgoingGlide);
+    processPath (activePath(), block, glide);
+    crossFade (block, outgoing, factorFade);
+    if (!factorFade.isSmoothing())
+        outgoingIndex = -1;
+}
+
+void SignalChain::processPath (Path& path, juce::dsp::AudioBlock<float> block, Glide& pathGlide) noexcept
+{
+    const auto factor = static_cast<size_t> (path.oversampler.getFactor());
+    auto* wet = path.oversampler.processSamplesUp (juce::dsp::AudioBlock<const float> (block));
+    const auto numSamples = block.getNumSamples();
+
+    // While the settings glide, the filters are redesigned every few samples, always at the same
+    // distance from the start of the glide, however the host cuts the signal into blocks.
+    for (size_t done = 0; done < numSamples;)
+    {
+        if (pathGlide.designPending && pathGlide.samplesToNextDesign == 0)
+        {
+            design (path, pathGlide.values);
+            pathGlide.designPending = pathGlide.values.isGliding();
+            pathGlide.samplesToNextDesign = glideDesignInterval;
+        }
+        const auto length = pathGlide.designPending
+                                ? juce::jmin (numSamples - done, static_cast<size_t> (pathGlide.samplesToNextDesign))
+                                : numSamples - done;
+        processOversampled (path, wet + 2 * done * factor, length * factor);
+        if (pathGlide.designPending)
+        {
+            pathGlide.values.advance (static_cast<int> (length));
+            pathGlide.samplesToNextDesign -= static_cast<int> (length);
+        }
+        done += length;
+    }
+
+    path.oversampler.processSamplesDown (block);
 
     // Finite input can still overflow at extreme settings. Whatever history that reached starts
     // afresh here, so that the damage ends with this slice instead of silencing every later one.
-    if (!allFinite (block) || !equaliser.hasFiniteStates())
+    if (!allFinite (block) || !Equaliser::areFinite (path.states) || !Equaliser::areFinite (switchFade.states))
     {
-        oversampler.reset();
-        reset();
+        path.oversampler.reset();
+        path.states = {};
+        switchFade.states = {};
         block.clear();
     }
 }
 
-void SignalChain::processOversampled (float* wet, size_t numFrames, const ChainSettings& settings) noexcept
+void SignalChain::shape (const Voicing& voicing,
+                         const DriveCurve& curve,
+                         Equaliser::Coefficients& coefficients,
+                         Equaliser::States& states,
+                         const float* input,
+                         float* output,
+                         size_t numFrames) noexcept
 {
+    const auto numSamples = 2 * numFrames;
+    const auto* equaliserInput = input;
+    if (voicing.driveOn && !voicing.drivePostEq)
+    {
+        curve.process<DriveCurve::Precision::exact> (input, output, numSamples);
+        equaliserInput = output;
+    }
+    Equaliser::process (
+        numFrames,
+        voicing.stageOn,
+        coefficients,
+        states,
+        [equaliserInput] (size_t i) { return loadFrame (equaliserInput + 2 * i); },
+        [output] (size_t i, StereoSample y) { storeFrame (output + 2 * i, y); });
+    if (voicing.driveOn && voicing.drivePostEq)
+        curve.process<DriveCurve::Precision::fast> (output, output, numSamples);
+}
+
+void SignalChain::processSwitchFade (Path& path, float* wet, size_t numFrames) noexcept
+{
+    auto* before = fadingFrames.data();
+    auto* after = shapedFrames.data();
+    shape (switchFade.from, switchFade.drive, path.coefficients, switchFade.states, wet, before, numFrames);
+    shape (path.voicing, path.drive, path.coefficients, path.states, wet, after, numFrames);
+
+    auto& mix = path.mixer;
+    for (size_t i = 0; i < numFrames; ++i)
+    {
+        const auto weight = splat (switchFade.weight.getNextValue());
+        const auto shaped = loadFrame (after + 2 * i) * weight + loadFrame (before + 2 * i) * (splat (1.0f) - weight);
+        storeFrame (wet + 2 * i, mix.process (shaped, loadFrame (wet + 2 * i)));
+    }
+    if (!switchFade.weight.isSmoothing())
+        switchFade.active = false;
+}
+
+void SignalChain::processOversampled (Path& path, float* wet, size_t numFrames) noexcept
+{
+    if (switchFade.active && &path == &activePath())
+    {
+        processSwitchFade (path, wet, numFrames);
+        return;
+    }
+
     // The up-sampled input stays in `wet` as the dry signal until the mix writes over it. The
     // drive runs over all the interleaved samples at once, four at a time, in `shaped`; it holds
     // no state, so left and right may share a quad.
     const auto numSamples = 2 * numFrames;
     auto* shaped = shapedFrames.data();
+    const auto& voicing = path.voicing;
+    const auto& drive = path.drive;
 
-    auto mix = mixer;
+    auto mix = path.mixer;
     const auto steady = mix.steadyShares();
     const auto mixSample = [&mix, &steady] (StereoSample equalisedSample, StereoSample drySample)
     { return steady ? steady->apply (equalisedSample, drySample) : mix.process (equalisedSample, drySample); };
 
-    if (settings.driveOn && settings.drivePostEq)
+    if (voicing.driveOn && voicing.drivePostEq)
     {
-        equaliser.process (
+        Equaliser::process (
             numFrames,
-            settings,
+            voicing.stageOn,
+            path.coefficients,
+            path.states,
             [wet] (size_t i) { return loadFrame (wet + 2 * i); },
             [shaped] (size_t i, StereoSample y) { storeFrame (shaped + 2 * i, y); });
         // After the EQ only gains follow, so the fast curve's differences reach the output
@@ -205,7 +495,7 @@ void SignalChain::processOversampled (float* wet, size_t numFrames, const ChainS
             mapQuads (
                 wet,
                 numSamples,
-                [this, &steady] (StereoSample equalisedQuad, StereoSample dryQuad)
+                [&drive, &steady] (StereoSample equalisedQuad, StereoSample dryQuad)
                 { return steady->apply (drive.process<DriveCurve::Precision::fast> (equalisedQuad), dryQuad); },
                 shaped,
                 wet);
@@ -219,20 +509,22 @@ void SignalChain::processOversampled (float* wet, size_t numFrames, const ChainS
     }
     else
     {
-        if (settings.driveOn)
+        if (voicing.driveOn)
         {
             // Before the EQ the curve's last bit matters: the low bands' long, resonant responses
             // at high oversampling would carry a last-bit change in their input a long way.
             drive.process<DriveCurve::Precision::exact> (wet, shaped, numSamples);
         }
-        const auto* equaliserInput = settings.driveOn ? shaped : wet;
-        equaliser.process (
+        const auto* equaliserInput = voicing.driveOn ? shaped : wet;
+        Equaliser::process (
             numFrames,
-            settings,
+            voicing.stageOn,
+            path.coefficients,
+            path.states,
             [equaliserInput] (size_t i) { return loadFrame (equaliserInput + 2 * i); },
             [wet, &mixSample] (size_t i, StereoSample y)
             { storeFrame (wet + 2 * i, mixSample (y, loadFrame (wet + 2 * i))); });
     }
-    mixer = mix;
+    path.mixer = mix;
 }
 } // namespace dsp

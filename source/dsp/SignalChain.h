@@ -1,10 +1,13 @@
 #pragma once
 
 #include "BiquadPipeline.h"
+#include "BypassDelay.h"
 #include "ChainSettings.h"
 #include "CpuFeatures.h"
 #include "Drive.h"
+#include "ParameterGlide.h"
 #include "PolyphaseOversampler.h"
+#include "SmoothRamp.h"
 #include "StereoBiquad.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -17,7 +20,12 @@
 namespace dsp
 {
 // Everything that runs on the audio thread: input gain, up-sampling, drive, low cut, three
-// peaking bands, air shelf, dry/wet mix and output gain, down-sampling.
+// peaking bands, air shelf, dry/wet mix and output gain, down-sampling, and the bypass.
+//
+// Nothing changes at once. Gains and the mix ramp over 20 ms; the filters and the drive glide to
+// new settings (ParameterGlide), redesigned every few samples on the way; a switch, the bypass and
+// a new oversampling factor cross-fade from the sound before to the sound after. Settings that
+// hold still take the same path, and produce the same samples, as they always did.
 //
 // All four oversampling factors are built in prepare(), so that switching between them while
 // playing allocates nothing on the audio thread. Mono or stereo: a buffer's further channels are
@@ -27,15 +35,17 @@ class SignalChain
 public:
     static constexpr int numOversamplingChoices = 4;
     static constexpr double rampSeconds = 0.02;
+    // Switches, the bypass and the oversampling factor.
+    static constexpr double fadeSeconds = 0.01;
+    // While the filters glide they are redesigned this often, in host samples.
+    static constexpr int glideDesignInterval = 8;
 
     // Builds the oversamplers for blocks of up to `maximumBlockSize` samples and selects
-    // `oversamplingIndex`. Allocates; call it off the audio thread.
+    // `oversamplingIndex` as a fresh start. Allocates; call it off the audio thread.
     void prepare (double sampleRate, int maximumBlockSize, int numChannels, int oversamplingIndex);
     bool isPrepared() const noexcept { return activeIndex >= 0; }
 
-    // Makes `index` the active factor as a fresh preparation would: new filter histories for the
-    // oversamplers and the equaliser, every gain ramp finished. Allocates nothing.
-    void selectOversampling (int index) noexcept;
+    // The factor in force: during a change, the one being faded in.
     int getOversamplingIndex() const noexcept { return activeIndex; }
     int getOversamplingFactor() const noexcept { return 1 << juce::jmax (0, activeIndex); }
 
@@ -46,15 +56,31 @@ public:
     void reset() noexcept;
 
     // Processes the buffer in place with this block's settings. Blocks longer than the prepared
-    // maximum are processed in slices.
+    // maximum are processed in slices. Bypassed, the buffer comes out untouched, as late as the
+    // latency; a new oversampling factor is taken up only when not bypassed.
     void process (juce::AudioBuffer<float>& buffer, const ChainSettings& settings) noexcept;
 
 private:
-    void setGainTargets (const ChainSettings& settings) noexcept;
-    void designFilters (const ChainSettings& settings) noexcept;
-    void resetGains() noexcept;
-    void processSlice (juce::dsp::AudioBlock<float> block, const ChainSettings& settings) noexcept;
-    void processOversampled (float* wet, size_t numFrames, const ChainSettings& settings) noexcept;
+    // Which stages are in, and how the drive is set: what a switch changes.
+    struct Voicing
+    {
+        std::array<bool, 5> stageOn{};
+        bool driveOn = false, drivePostEq = true, driveTypeB = false;
+
+        static Voicing of (const ChainSettings& settings) noexcept
+        {
+            return { { settings.lowCutOn, settings.low.on, settings.mid.on, settings.high.on, settings.air.on },
+                     settings.driveOn,
+                     settings.drivePostEq,
+                     settings.driveTypeB };
+        }
+        bool operator== (const Voicing& other) const noexcept
+        {
+            return stageOn == other.stageOn && driveOn == other.driveOn && drivePostEq == other.drivePostEq &&
+                   driveTypeB == other.driveTypeB;
+        }
+        bool operator!= (const Voicing& other) const noexcept { return !(*this == other); }
+    };
 
     // The five filters in stage order. Those that are on run as one pipeline over a block,
     // which keeps their states in registers meanwhile.
@@ -71,14 +97,18 @@ private:
         };
         using States = std::array<StereoBiquad::State, numStages>;
 
+        using Coefficients = std::array<StereoBiquad::Coefficients, numStages>;
+
         // Runs `numFrames` frames from input (i) through the filters that are on into
         // output (i, y), in order; see BiquadPipeline::process().
         template <typename Input, typename Output>
-        void process (size_t numFrames, const ChainSettings& settings, Input&& input, Output&& output) noexcept
+        static void process (size_t numFrames,
+                             const std::array<bool, numStages>& on,
+                             Coefficients& coefficients,
+                             States& states,
+                             Input&& input,
+                             Output&& output) noexcept
         {
-            const bool on[numStages] = {
-                settings.lowCutOn, settings.low.on, settings.mid.on, settings.high.on, settings.air.on
-            };
             ActiveCoefficients activeCoefficients{};
             ActiveStates activeStates{};
             int numActive = 0;
@@ -159,19 +189,22 @@ private:
         }
 #endif
 
-        bool hasFiniteStates() const noexcept
+        static bool areFinite (const States& states) noexcept
         {
             return std::all_of (states.begin(), states.end(), [] (const auto& state) { return state.isFinite(); });
         }
-
-        std::array<StereoBiquad::Coefficients, numStages> coefficients;
-        States states;
     };
 
-    // Linear 20 ms ramps at the oversampled rate; they start at silence, so a new instance fades in.
+    // 20 ms ramps at the oversampled rate; they start at silence, so a new instance fades in.
     struct Mixer
     {
-        juce::SmoothedValue<float> dryGain, wetGain, outputGain;
+        SmoothRamp<float> dryGain, wetGain, outputGain;
+
+        void changeRate (double sampleRate) noexcept
+        {
+            for (auto* gain : { &dryGain, &wetGain, &outputGain })
+                gain->changeRate (sampleRate, rampSeconds);
+        }
 
         // The shares of one sample.
         struct Shares
@@ -203,23 +236,91 @@ private:
         }
     };
 
-    Equaliser equaliser;
-    Mixer mixer;
-    DriveCurve drive;
+    // One oversampling factor's own up/down-sampler, filters and ramps. The dry path needs no
+    // up-sampler of its own: fed the same input from the same state, it would produce exactly the
+    // samples the wet path starts from.
+    struct Path
+    {
+        PolyphaseOversampler oversampler;
+        double rampRate = 0.0;
+        Voicing voicing;
+        Equaliser::Coefficients coefficients;
+        Equaliser::States states{};
+        float driveAmount = 1.0f;
+        DriveCurve drive;
+        Mixer mixer;
+    };
 
-    // One up/down-sampler per factor. The dry path needs no second one: fed the same input from
-    // the same fresh state, it would produce exactly the samples the wet path starts from.
-    std::array<PolyphaseOversampler, numOversamplingChoices> oversamplers;
+    // The glide with the place of its next redesign.
+    struct Glide
+    {
+        ParameterGlide values;
+        bool designPending = false;
+        int samplesToNextDesign = 0;
+    };
+
+    // A change of switches: the sound of the voicing before, with its own filter states, fading
+    // out under the new one. Only the active path has one, and only outside a factor change.
+    struct SwitchFade
+    {
+        bool active = false;
+        Voicing from;
+        Equaliser::States states{};
+        DriveCurve drive;
+        SmoothRamp<float> weight;
+    };
+
+    void setGainTargets (const ChainSettings& settings) noexcept;
+    void design (Path& path, const ParameterGlide& values) noexcept;
+    void startRequestedChange() noexcept;
+    void restartAfterBypass() noexcept;
+    void settle (Path& path) noexcept;
+    void processSlice (juce::dsp::AudioBlock<float> block) noexcept;
+    void processEngaged (juce::dsp::AudioBlock<float> block) noexcept;
+    void processPath (Path& path, juce::dsp::AudioBlock<float> block, Glide& pathGlide) noexcept;
+    void processOversampled (Path& path, float* wet, size_t numFrames) noexcept;
+    void processSwitchFade (Path& path, float* wet, size_t numFrames) noexcept;
+    void shape (const Voicing& voicing,
+                const DriveCurve& curve,
+                Equaliser::Coefficients& coefficients,
+                Equaliser::States& states,
+                const float* input,
+                float* output,
+                size_t numFrames) noexcept;
+
+    Path& activePath() noexcept
+    {
+        return paths[static_cast<size_t> (activeIndex)];
+    }
+
+    std::array<Path, numOversamplingChoices> paths;
     int activeIndex = -1;
+    int outgoingIndex = -1; // the factor fading out, or -1
+    SmoothRamp<float> factorFade;
+    SwitchFade switchFade;
+
+    // The settings of the block in hand; the filters take its continuous values through the glide.
+    ChainSettings requested;
+    Glide glide;
+    bool freshStart = true;
+
+    // 1 while processing, 0 while bypassed; in between, the share of the processed sound.
+    SmoothRamp<float> engagement;
+    bool engaged = true;
+    BypassDelay bypassDelay;
+
     double hostSampleRate = 0.0;
     int maxBlockSize = 0;
     int numPreparedChannels = 0;
 
     // The equalised (and driven) signal of one slice at the highest oversampled rate, in
-    // interleaved left/right frames like the oversampler's.
-    std::vector<float> shapedFrames;
+    // interleaved left/right frames like the oversampler's; the second holds the voicing that
+    // fades out.
+    std::vector<float> shapedFrames, fadingFrames;
+    // Host-rate room for the factor that fades out (and for settling a path), and for the bypass.
+    juce::AudioBuffer<float> outgoingBlock, bypassBlock;
 
     // Like the mixer's ramps, at the host rate.
-    juce::SmoothedValue<float> inputGain;
+    SmoothRamp<float> inputGain;
 };
 } // namespace dsp
