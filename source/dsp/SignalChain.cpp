@@ -152,9 +152,9 @@ void SignalChain::design (Path& path, const ParameterGlide& values) noexcept
         designAirShelf (settings.air.frequency, juce::Decibels::decibelsToGain<double> (settings.air.gainDb), fs));
 
     path.driveAmount = settings.driveAmount;
+    path.driveAmountAtNextDesign = values.driveAmountAfter (glideDesignInterval);
+    path.framesSinceDesign = 0;
     path.drive = curveFor (path.voicing.driveTypeB, path.driveAmount);
-    if (&path == &activePath() && switchFade.active)
-        switchFade.drive = curveFor (switchFade.from.driveTypeB, path.driveAmount);
 }
 
 void SignalChain::process (juce::AudioBuffer<float>& buffer, const ChainSettings& settings) noexcept
@@ -290,7 +290,6 @@ void SignalChain::startRequestedChange() noexcept
     switchFade.weight.setCurrentAndTargetValue (0.0f);
     switchFade.weight.setTargetValue (1.0f);
     path.drive = curveFor (path.voicing.driveTypeB, path.driveAmount);
-    switchFade.drive = curveFor (switchFade.from.driveTypeB, path.driveAmount);
 }
 
 // A path that joins in the middle of the music first hears the last few milliseconds of input,
@@ -414,54 +413,95 @@ void SignalChain::processPath (Path& path, juce::dsp::AudioBlock<float> block, G
 }
 
 void SignalChain::shape (const Voicing& voicing,
-                         const DriveCurve& curve,
-                         Equaliser::Coefficients& coefficients,
+                         const Path& path,
                          Equaliser::States& states,
                          const float* input,
                          float* output,
                          size_t numFrames) noexcept
 {
-    const auto numSamples = 2 * numFrames;
-    const auto* equaliserInput = input;
-    if (voicing.driveOn && !voicing.drivePostEq)
+    if (!voicing.driveOn)
     {
-        curve.process<DriveCurve::Precision::exact> (input, output, numSamples);
+        Equaliser::process (
+            numFrames,
+            voicing.stageOn,
+            path.coefficients,
+            states,
+            [input] (size_t i) { return loadFrame (input + 2 * i); },
+            [output] (size_t i, StereoSample y) { storeFrame (output + 2 * i, y); });
+        return;
+    }
+
+    // While the amount glides, every frame takes the curve of its own point between two designs:
+    // the drive's level follows the amount without steps.
+    const auto drive = [&voicing, &path, numFrames] (auto precision, const float* from, float* to)
+    {
+        constexpr auto curvePrecision = decltype (precision)::value;
+        if (path.driveAmountAtNextDesign == path.driveAmount)
+        {
+            curveFor (voicing.driveTypeB, path.driveAmount).process<curvePrecision> (from, to, 2 * numFrames);
+            return;
+        }
+        const auto framesPerDesign = static_cast<float> (glideDesignInterval * path.oversampler.getFactor());
+        for (size_t i = 0; i < numFrames; ++i)
+        {
+            const auto along = static_cast<float> (path.framesSinceDesign + i) / framesPerDesign;
+            const auto amount = path.driveAmount + (path.driveAmountAtNextDesign - path.driveAmount) * along;
+            storeFrame (to + 2 * i,
+                        curveFor (voicing.driveTypeB, amount).process<curvePrecision> (loadFrame (from + 2 * i)));
+        }
+    };
+    using Exact = std::integral_constant<DriveCurve::Precision, DriveCurve::Precision::exact>;
+    using Fast = std::integral_constant<DriveCurve::Precision, DriveCurve::Precision::fast>;
+
+    const auto* equaliserInput = input;
+    if (!voicing.drivePostEq)
+    {
+        drive (Exact{}, input, output);
         equaliserInput = output;
     }
     Equaliser::process (
         numFrames,
         voicing.stageOn,
-        coefficients,
+        path.coefficients,
         states,
         [equaliserInput] (size_t i) { return loadFrame (equaliserInput + 2 * i); },
         [output] (size_t i, StereoSample y) { storeFrame (output + 2 * i, y); });
-    if (voicing.driveOn && voicing.drivePostEq)
-        curve.process<DriveCurve::Precision::fast> (output, output, numSamples);
+    if (voicing.drivePostEq)
+        drive (Fast{}, output, output);
 }
 
-void SignalChain::processSwitchFade (Path& path, float* wet, size_t numFrames) noexcept
+// The general way through, for while a switch fades or the drive's amount glides: the voicing
+// (or both voicings) shaped into frames of their own, then cross-faded and mixed frame by frame.
+void SignalChain::processWhileChanging (Path& path, float* wet, size_t numFrames) noexcept
 {
-    auto* before = fadingFrames.data();
     auto* after = shapedFrames.data();
-    shape (switchFade.from, switchFade.drive, path.coefficients, switchFade.states, wet, before, numFrames);
-    shape (path.voicing, path.drive, path.coefficients, path.states, wet, after, numFrames);
+    shape (path.voicing, path, path.states, wet, after, numFrames);
+    const auto fading = switchFade.active && &path == &activePath();
+    auto* before = fadingFrames.data();
+    if (fading)
+        shape (switchFade.from, path, switchFade.states, wet, before, numFrames);
 
     auto& mix = path.mixer;
     for (size_t i = 0; i < numFrames; ++i)
     {
-        const auto weight = splat (switchFade.weight.getNextValue());
-        const auto shaped = loadFrame (after + 2 * i) * weight + loadFrame (before + 2 * i) * (splat (1.0f) - weight);
+        auto shaped = loadFrame (after + 2 * i);
+        if (fading)
+        {
+            const auto weight = splat (switchFade.weight.getNextValue());
+            shaped = shaped * weight + loadFrame (before + 2 * i) * (splat (1.0f) - weight);
+        }
         storeFrame (wet + 2 * i, mix.process (shaped, loadFrame (wet + 2 * i)));
     }
-    if (!switchFade.weight.isSmoothing())
+    if (fading && !switchFade.weight.isSmoothing())
         switchFade.active = false;
 }
 
 void SignalChain::processOversampled (Path& path, float* wet, size_t numFrames) noexcept
 {
-    if (switchFade.active && &path == &activePath())
+    if ((switchFade.active && &path == &activePath()) || path.driveAmountAtNextDesign != path.driveAmount)
     {
-        processSwitchFade (path, wet, numFrames);
+        processWhileChanging (path, wet, numFrames);
+        path.framesSinceDesign += numFrames;
         return;
     }
 

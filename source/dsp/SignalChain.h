@@ -104,7 +104,7 @@ private:
         template <typename Input, typename Output>
         static void process (size_t numFrames,
                              const std::array<bool, numStages>& on,
-                             Coefficients& coefficients,
+                             const Coefficients& coefficients,
                              States& states,
                              Input&& input,
                              Output&& output) noexcept
@@ -246,7 +246,9 @@ private:
         Voicing voicing;
         Equaliser::Coefficients coefficients;
         Equaliser::States states{};
-        float driveAmount = 1.0f;
+        // The drive's amount at the last design and at the next, and how far the path is between.
+        float driveAmount = 1.0f, driveAmountAtNextDesign = 1.0f;
+        size_t framesSinceDesign = 0;
         DriveCurve drive;
         Mixer mixer;
     };
@@ -266,7 +268,6 @@ private:
         bool active = false;
         Voicing from;
         Equaliser::States states{};
-        DriveCurve drive;
         SmoothRamp<float> weight;
     };
 
@@ -279,10 +280,9 @@ private:
     void processEngaged (juce::dsp::AudioBlock<float> block) noexcept;
     void processPath (Path& path, juce::dsp::AudioBlock<float> block, Glide& pathGlide) noexcept;
     void processOversampled (Path& path, float* wet, size_t numFrames) noexcept;
-    void processSwitchFade (Path& path, float* wet, size_t numFrames) noexcept;
+    void processWhileChanging (Path& path, float* wet, size_t numFrames) noexcept;
     void shape (const Voicing& voicing,
-                const DriveCurve& curve,
-                Equaliser::Coefficients& coefficients,
+                const Path& path,
                 Equaliser::States& states,
                 const float* input,
                 float* output,
