@@ -19,8 +19,13 @@ namespace dsp
 // The pipeline fills and drains within each block: in the first and last numStages - 1 steps
 // the biquads that have no frame of this block to work on keep their states.
 //
+// A `gliding` pipeline moves every biquad's coefficients along a straight line from one design to
+// the next, frame by frame: frame n after the design takes coefficients + n * steps. Any point on
+// the line between two stable designs is a stable filter, since the biquads' stable coefficients
+// (|a2| < 1, |a1| < 1 + a2) form a convex triangle.
+//
 // Everything here is inlined into its caller, so that a caller built for AVX runs it with AVX.
-template <typename Lanes, int numStages> class BiquadPipeline
+template <typename Lanes, int numStages, bool gliding = false> class BiquadPipeline
 {
 public:
     static_assert (numStages >= 1);
@@ -28,29 +33,34 @@ public:
     static_assert (biquadsPerGroup == 1 || biquadsPerGroup == 2);
     static constexpr size_t numGroups = (numStages + biquadsPerGroup - 1) / biquadsPerGroup;
 
-    __attribute__ ((always_inline))
-    BiquadPipeline (const StereoBiquad::Coefficients* const* coefficients, StereoBiquad::State* const* states) noexcept
+    // `steps` and `framesSinceDesign` only for a gliding pipeline: the coefficients' change per
+    // frame, and how many frames after their design the first one of the next block is.
+    __attribute__ ((always_inline)) BiquadPipeline (const StereoBiquad::Coefficients* const* coefficients,
+                                                    StereoBiquad::State* const* states,
+                                                    const StereoBiquad::Coefficients* const* steps = nullptr,
+                                                    size_t framesSinceDesign = 0) noexcept
     {
-        const StereoBiquad::Coefficients none;
         const StereoBiquad::State unused;
         for (size_t group = 0; group < numGroups; ++group)
         {
             const auto first = biquadsPerGroup * group;
-            const auto& c = *coefficients[first];
+            groupCoefficients[group] = pack (coefficients, first);
             const auto& s = *states[first];
             if constexpr (biquadsPerGroup == 1)
             {
-                groupCoefficients[group] = { c.b0, c.b1, c.b2, c.a1, c.a2 };
                 groupStates[group] = { s.s1, s.s2 };
             }
             else
             {
-                const auto& d = first + 1 < numStages ? *coefficients[first + 1] : none;
                 const auto& t = first + 1 < numStages ? *states[first + 1] : unused;
-                groupCoefficients[group] = {
-                    join (c.b0, d.b0), join (c.b1, d.b1), join (c.b2, d.b2), join (c.a1, d.a1), join (c.a2, d.a2)
-                };
                 groupStates[group] = { join (s.s1, t.s1), join (s.s2, t.s2) };
+            }
+            if constexpr (gliding)
+            {
+                groupSteps[group] = pack (steps, first);
+                for (size_t lane = 0; lane < sizeof (Lanes) / sizeof (double); ++lane)
+                    laneFrameOffsets[group][lane] =
+                        static_cast<double> (framesSinceDesign) - static_cast<double> (first + lane / 2);
             }
         }
     }
@@ -112,6 +122,43 @@ private:
     {
         Lanes s1, s2;
     };
+
+    // The coefficients of biquads first and first + 1 (if the group holds two), in their lanes.
+    __attribute__ ((always_inline)) static GroupCoefficients pack (const StereoBiquad::Coefficients* const* sets,
+                                                                   size_t first) noexcept
+    {
+        const auto& c = *sets[first];
+        if constexpr (biquadsPerGroup == 1)
+        {
+            return { c.b0, c.b1, c.b2, c.a1, c.a2 };
+        }
+        else
+        {
+            const StereoBiquad::Coefficients none;
+            const auto& d = first + 1 < numStages ? *sets[first + 1] : none;
+            return { join (c.b0, d.b0), join (c.b1, d.b1), join (c.b2, d.b2), join (c.a1, d.a1), join (c.a2, d.a2) };
+        }
+    }
+
+    // The coefficients a group works with at `step`: each biquad those of the frame it takes.
+    __attribute__ ((always_inline)) GroupCoefficients coefficientsAt (size_t group, size_t step) const noexcept
+    {
+        if constexpr (gliding)
+        {
+            const auto& base = groupCoefficients[group];
+            const auto& perFrame = groupSteps[group];
+            const auto frame = broadcast<Lanes> (static_cast<double> (step)) + laneFrameOffsets[group];
+            return { base.b0 + perFrame.b0 * frame,
+                     base.b1 + perFrame.b1 * frame,
+                     base.b2 + perFrame.b2 * frame,
+                     base.a1 + perFrame.a1 * frame,
+                     base.a2 + perFrame.a2 * frame };
+        }
+        else
+        {
+            return groupCoefficients[group];
+        }
+    }
 
     // `low` in lanes 0-1, `high` in lanes 2-3.
     __attribute__ ((always_inline)) static Lanes join (StereoDouble low, StereoDouble high) noexcept
@@ -182,7 +229,7 @@ private:
         const auto inputs = groupInputs (frame, outputs);
         for (size_t group = 0; group < numGroups; ++group)
         {
-            const auto& c = groupCoefficients[group];
+            const auto c = coefficientsAt (group, step);
             auto& state = groupStates[group];
             const auto x = inputs[group];
             const auto y = (c.b0 * x) + state.s1;
@@ -202,5 +249,11 @@ private:
 
     std::array<GroupCoefficients, numGroups> groupCoefficients;
     std::array<GroupState, numGroups> groupStates;
+    struct Unused
+    {
+    };
+    [[no_unique_address]] std::conditional_t<gliding, std::array<GroupCoefficients, numGroups>, Unused> groupSteps;
+    // Per lane: the frame (counted from the design) that lane's biquad takes at step 0.
+    [[no_unique_address]] std::conditional_t<gliding, std::array<Lanes, numGroups>, Unused> laneFrameOffsets;
 };
 } // namespace dsp

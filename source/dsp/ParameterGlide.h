@@ -69,17 +69,6 @@ public:
             glide.ramp.skip (hostSamples);
     }
 
-    // The drive's amount `hostSamples` from now.
-    float driveAmountAfter (int hostSamples) const noexcept
-    {
-        auto ramp = glides[driveAmountIndex].ramp;
-        if (!ramp.isSmoothing())
-            return glides[driveAmountIndex].target;
-        ramp.skip (hostSamples);
-        return ramp.isSmoothing() ? fromPath (driveAmountIndex, ramp.getCurrentValue())
-                                  : glides[driveAmountIndex].target;
-    }
-
     // `settings` with the continuous values where the glides are now.
     ChainSettings current (ChainSettings settings) const noexcept
     {
@@ -126,7 +115,6 @@ private:
     }
 
     static constexpr size_t numGlides = 13;
-    static constexpr size_t driveAmountIndex = numGlides - 1;
     static constexpr std::array<Scale, numGlides> scales{
         Scale::octaves,                                    // low cut
         Scale::octaves, Scale::logarithm, Scale::decibels, // low band

@@ -135,26 +135,65 @@ void SignalChain::setGainTargets (const ChainSettings& settings) noexcept
     }
 }
 
-void SignalChain::design (Path& path, const ParameterGlide& values) noexcept
+SignalChain::Equaliser::Coefficients SignalChain::designFilters (const ChainSettings& settings,
+                                                                 double sampleRate) const noexcept
 {
-    const auto settings = values.current (requested);
-    const auto fs = hostSampleRate * path.oversampler.getFactor();
-
     using Stage = Equaliser::Stage;
-    auto& coefficients = path.coefficients;
-    coefficients[Stage::lowCut] = StereoBiquad::Coefficients (designLowCut (settings.lowCutFrequency, fs));
+    Equaliser::Coefficients coefficients;
+    coefficients[Stage::lowCut] = StereoBiquad::Coefficients (designLowCut (settings.lowCutFrequency, sampleRate));
     for (auto [stage, band] : { std::pair{ Stage::low, &settings.low },
                                 std::pair{ Stage::mid, &settings.mid },
                                 std::pair{ Stage::high, &settings.high } })
         coefficients[stage] = StereoBiquad::Coefficients (
-            designPeak (band->frequency, band->q, juce::Decibels::decibelsToGain<double> (band->gainDb), fs));
-    coefficients[Stage::air] = StereoBiquad::Coefficients (
-        designAirShelf (settings.air.frequency, juce::Decibels::decibelsToGain<double> (settings.air.gainDb), fs));
+            designPeak (band->frequency, band->q, juce::Decibels::decibelsToGain<double> (band->gainDb), sampleRate));
+    coefficients[Stage::air] = StereoBiquad::Coefficients (designAirShelf (
+        settings.air.frequency, juce::Decibels::decibelsToGain<double> (settings.air.gainDb), sampleRate));
+    return coefficients;
+}
 
-    path.driveAmount = settings.driveAmount;
-    path.driveAmountAtNextDesign = values.driveAmountAfter (glideDesignInterval);
-    path.framesSinceDesign = 0;
+size_t SignalChain::framesPerDesign (const Path& path) const noexcept
+{
+    return static_cast<size_t> (glideDesignInterval * path.oversampler.getFactor());
+}
+
+// The filters and the drive as the glide's values say, from now on.
+void SignalChain::designAtOnce (Path& path, const ParameterGlide& values) noexcept
+{
+    const auto settings = values.current (requested);
+    path.designed = path.coefficients = designFilters (settings, hostSampleRate * path.oversampler.getFactor());
+    path.designedDriveAmount = path.driveAmount = settings.driveAmount;
     path.drive = curveFor (path.voicing.driveTypeB, path.driveAmount);
+    path.moving = false;
+    path.framesSinceDesign = 0;
+}
+
+// Sets out from the last design, reached now, towards one of the glide's values now, to be
+// reached one interval later.
+void SignalChain::designNext (Path& path, const ParameterGlide& values) noexcept
+{
+    const auto settings = values.current (requested);
+    path.coefficients = path.designed;
+    path.driveAmount = path.designedDriveAmount;
+    path.drive = curveFor (path.voicing.driveTypeB, path.driveAmount);
+    path.designed = designFilters (settings, hostSampleRate * path.oversampler.getFactor());
+    path.designedDriveAmount = settings.driveAmount;
+    path.framesSinceDesign = 0;
+
+    const auto perFrame = 1.0 / static_cast<double> (framesPerDesign (path));
+    path.moving = path.designedDriveAmount != path.driveAmount;
+    for (size_t stage = 0; stage < path.steps.size(); ++stage)
+    {
+        const auto& from = path.coefficients[stage];
+        const auto& to = path.designed[stage];
+        auto& step = path.steps[stage];
+        step.b0 = (to.b0 - from.b0) * perFrame;
+        step.b1 = (to.b1 - from.b1) * perFrame;
+        step.b2 = (to.b2 - from.b2) * perFrame;
+        step.a1 = (to.a1 - from.a1) * perFrame;
+        step.a2 = (to.a2 - from.a2) * perFrame;
+        for (const auto& lane : { step.b0, step.b1, step.b2, step.a1, step.a2 })
+            path.moving = path.moving || lane[0] != 0.0;
+    }
 }
 
 void SignalChain::process (juce::AudioBuffer<float>& buffer, const ChainSettings& settings) noexcept
@@ -170,7 +209,7 @@ void SignalChain::process (juce::AudioBuffer<float>& buffer, const ChainSettings
         glide.values.snapTo (settings);
         glide.designPending = false;
         activePath().voicing = Voicing::of (settings);
-        design (activePath(), glide.values);
+        designAtOnce (activePath(), glide.values);
         freshStart = false;
     }
     setGainTargets (settings);
@@ -245,7 +284,7 @@ void SignalChain::restartAfterBypass() noexcept
     glide.values.snapTo (requested);
     glide.designPending = false;
     path.voicing = Voicing::of (requested);
-    design (path, glide.values);
+    designAtOnce (path, glide.values);
     settle (path);
 }
 
@@ -267,7 +306,7 @@ void SignalChain::startRequestedChange() noexcept
         incoming.voicing = voicing;
         incoming.mixer = outgoing.mixer;
         incoming.mixer.changeRate (incoming.rampRate);
-        design (incoming, glide.values);
+        designAtOnce (incoming, glide.values);
         settle (incoming);
         factorFade.setCurrentAndTargetValue (0.0f);
         factorFade.setTargetValue (1.0f);
@@ -383,8 +422,8 @@ void SignalChain::processPath (Path& path, juce::dsp::AudioBlock<float> block, G
     {
         if (pathGlide.designPending && pathGlide.samplesToNextDesign == 0)
         {
-            design (path, pathGlide.values);
-            pathGlide.designPending = pathGlide.values.isGliding();
+            designNext (path, pathGlide.values);
+            pathGlide.designPending = pathGlide.values.isGliding() || path.moving;
             pathGlide.samplesToNextDesign = glideDesignInterval;
         }
         const auto length = pathGlide.designPending
@@ -419,6 +458,7 @@ void SignalChain::shape (const Voicing& voicing,
                          float* output,
                          size_t numFrames) noexcept
 {
+    const auto motion = path.moving ? Equaliser::Motion{ &path.steps, path.framesSinceDesign } : Equaliser::Motion{};
     if (!voicing.driveOn)
     {
         Equaliser::process (
@@ -427,25 +467,26 @@ void SignalChain::shape (const Voicing& voicing,
             path.coefficients,
             states,
             [input] (size_t i) { return loadFrame (input + 2 * i); },
-            [output] (size_t i, StereoSample y) { storeFrame (output + 2 * i, y); });
+            [output] (size_t i, StereoSample y) { storeFrame (output + 2 * i, y); },
+            motion);
         return;
     }
 
     // While the amount glides, every frame takes the curve of its own point between two designs:
     // the drive's level follows the amount without steps.
-    const auto drive = [&voicing, &path, numFrames] (auto precision, const float* from, float* to)
+    const auto drive = [this, &voicing, &path, numFrames] (auto precision, const float* from, float* to)
     {
         constexpr auto curvePrecision = decltype (precision)::value;
-        if (path.driveAmountAtNextDesign == path.driveAmount)
+        if (path.designedDriveAmount == path.driveAmount)
         {
             curveFor (voicing.driveTypeB, path.driveAmount).process<curvePrecision> (from, to, 2 * numFrames);
             return;
         }
-        const auto framesPerDesign = static_cast<float> (glideDesignInterval * path.oversampler.getFactor());
+        const auto interval = static_cast<float> (framesPerDesign (path));
         for (size_t i = 0; i < numFrames; ++i)
         {
-            const auto along = static_cast<float> (path.framesSinceDesign + i) / framesPerDesign;
-            const auto amount = path.driveAmount + (path.driveAmountAtNextDesign - path.driveAmount) * along;
+            const auto along = static_cast<float> (path.framesSinceDesign + i) / interval;
+            const auto amount = path.driveAmount + (path.designedDriveAmount - path.driveAmount) * along;
             storeFrame (to + 2 * i,
                         curveFor (voicing.driveTypeB, amount).process<curvePrecision> (loadFrame (from + 2 * i)));
         }
@@ -465,12 +506,13 @@ void SignalChain::shape (const Voicing& voicing,
         path.coefficients,
         states,
         [equaliserInput] (size_t i) { return loadFrame (equaliserInput + 2 * i); },
-        [output] (size_t i, StereoSample y) { storeFrame (output + 2 * i, y); });
+        [output] (size_t i, StereoSample y) { storeFrame (output + 2 * i, y); },
+        motion);
     if (voicing.drivePostEq)
         drive (Fast{}, output, output);
 }
 
-// The general way through, for while a switch fades or the drive's amount glides: the voicing
+// The general way through, for while a switch fades or the settings glide: the voicing
 // (or both voicings) shaped into frames of their own, then cross-faded and mixed frame by frame.
 void SignalChain::processWhileChanging (Path& path, float* wet, size_t numFrames) noexcept
 {
@@ -498,7 +540,7 @@ void SignalChain::processWhileChanging (Path& path, float* wet, size_t numFrames
 
 void SignalChain::processOversampled (Path& path, float* wet, size_t numFrames) noexcept
 {
-    if ((switchFade.active && &path == &activePath()) || path.driveAmountAtNextDesign != path.driveAmount)
+    if ((switchFade.active && &path == &activePath()) || path.moving)
     {
         processWhileChanging (path, wet, numFrames);
         path.framesSinceDesign += numFrames;

@@ -37,8 +37,9 @@ public:
     static constexpr double rampSeconds = 0.02;
     // Switches, the bypass and the oversampling factor.
     static constexpr double fadeSeconds = 0.01;
-    // While the filters glide they are redesigned this often, in host samples.
-    static constexpr int glideDesignInterval = 8;
+    // While the filters glide they are redesigned this often, in host samples, and move from one
+    // design to the next frame by frame.
+    static constexpr int glideDesignInterval = 32;
 
     // Builds the oversamplers for blocks of up to `maximumBlockSize` samples and selects
     // `oversamplingIndex` as a fresh start. Allocates; call it off the audio thread.
@@ -99,25 +100,36 @@ private:
 
         using Coefficients = std::array<StereoBiquad::Coefficients, numStages>;
 
+        // Coefficients on their way from one design to the next: `steps` per frame, and the
+        // frame of the first one to come, counted from the design.
+        struct Motion
+        {
+            const Coefficients* steps = nullptr;
+            size_t framesSinceDesign = 0;
+        };
+
         // Runs `numFrames` frames from input (i) through the filters that are on into
-        // output (i, y), in order; see BiquadPipeline::process().
+        // output (i, y), in order; see BiquadPipeline::process(). With a motion the coefficients
+        // glide along it.
         template <typename Input, typename Output>
         static void process (size_t numFrames,
                              const std::array<bool, numStages>& on,
                              const Coefficients& coefficients,
                              States& states,
                              Input&& input,
-                             Output&& output) noexcept
+                             Output&& output,
+                             Motion motion = {}) noexcept
         {
-            ActiveCoefficients activeCoefficients{};
-            ActiveStates activeStates{};
+            Active active{};
             int numActive = 0;
             for (size_t stage = 0; stage < numStages; ++stage)
                 if (on[stage])
                 {
-                    activeCoefficients[(size_t) numActive] = &coefficients[stage];
-                    activeStates[(size_t) numActive++] = &states[stage];
+                    active.coefficients[(size_t) numActive] = &coefficients[stage];
+                    active.steps[(size_t) numActive] = motion.steps != nullptr ? &(*motion.steps)[stage] : nullptr;
+                    active.states[(size_t) numActive++] = &states[stage];
                 }
+            active.framesSinceDesign = motion.framesSinceDesign;
 
             if (numActive == 0)
             {
@@ -125,35 +137,46 @@ private:
                     output (i, input (i));
                 return;
             }
+            if (motion.steps != nullptr)
+                runOnAnyProcessor<true> (numActive, numFrames, active, input, output);
+            else
+                runOnAnyProcessor<false> (numActive, numFrames, active, input, output);
+        }
+
+        // The filters that are on, in order.
+        struct Active
+        {
+            std::array<const StereoBiquad::Coefficients*, numStages> coefficients, steps;
+            std::array<StereoBiquad::State*, numStages> states;
+            size_t framesSinceDesign = 0;
+        };
+
+        template <bool gliding, typename Input, typename Output>
+        __attribute__ ((always_inline)) static void
+        runOnAnyProcessor (int numActive, size_t numFrames, const Active& active, Input& input, Output& output) noexcept
+        {
 #if SOMBRIX2_RUNTIME_AVX
             if (cpu::hasAvx())
             {
-                runTwoToARegister (numActive, numFrames, activeCoefficients, activeStates, input, output);
+                runTwoToARegister<gliding> (numActive, numFrames, active, input, output);
                 return;
             }
 #endif
-            run<StereoDouble> (numActive, numFrames, activeCoefficients, activeStates, input, output);
+            run<StereoDouble, gliding> (numActive, numFrames, active, input, output);
         }
-
-        using ActiveCoefficients = std::array<const StereoBiquad::Coefficients*, numStages>;
-        using ActiveStates = std::array<StereoBiquad::State*, numStages>;
 
         // The active filters as one pipeline of `Lanes`; inlined into its caller, so that under
         // runTwoToARegister() it is built with AVX.
-        template <typename Lanes, typename Input, typename Output>
-        __attribute__ ((always_inline)) static void run (int numActive,
-                                                         size_t numFrames,
-                                                         const ActiveCoefficients& activeCoefficients,
-                                                         const ActiveStates& activeStates,
-                                                         Input& input,
-                                                         Output& output) noexcept
+        template <typename Lanes, bool gliding, typename Input, typename Output>
+        __attribute__ ((always_inline)) static void
+        run (int numActive, size_t numFrames, const Active& active, Input& input, Output& output) noexcept
         {
             const auto runPipeline = [&](auto pipelineLength) __attribute__ ((always_inline))
             {
-                BiquadPipeline<Lanes, decltype (pipelineLength)::value> pipeline (activeCoefficients.data(),
-                                                                                  activeStates.data());
+                BiquadPipeline<Lanes, decltype (pipelineLength)::value, gliding> pipeline (
+                    active.coefficients.data(), active.states.data(), active.steps.data(), active.framesSinceDesign);
                 pipeline.process (numFrames, input, output);
-                pipeline.storeStates (activeStates.data());
+                pipeline.storeStates (active.states.data());
             };
             switch (numActive)
             {
@@ -177,15 +200,11 @@ private:
 
 #if SOMBRIX2_RUNTIME_AVX
         // Two filters to a register: four double lanes where the processor has AVX.
-        template <typename Input, typename Output>
-        __attribute__ ((target ("avx"))) static void runTwoToARegister (int numActive,
-                                                                        size_t numFrames,
-                                                                        const ActiveCoefficients& activeCoefficients,
-                                                                        const ActiveStates& activeStates,
-                                                                        Input& input,
-                                                                        Output& output) noexcept
+        template <bool gliding, typename Input, typename Output>
+        __attribute__ ((target ("avx"))) static void
+        runTwoToARegister (int numActive, size_t numFrames, const Active& active, Input& input, Output& output) noexcept
         {
-            run<DoubleQuad> (numActive, numFrames, activeCoefficients, activeStates, input, output);
+            run<DoubleQuad, gliding> (numActive, numFrames, active, input, output);
         }
 #endif
 
@@ -244,10 +263,13 @@ private:
         PolyphaseOversampler oversampler;
         double rampRate = 0.0;
         Voicing voicing;
-        Equaliser::Coefficients coefficients;
         Equaliser::States states{};
-        // The drive's amount at the last design and at the next, and how far the path is between.
-        float driveAmount = 1.0f, driveAmountAtNextDesign = 1.0f;
+        // While the settings glide, the filters and the drive move along straight lines from the
+        // last design (`coefficients`, `driveAmount`) to the latest (`designed`,
+        // `designedDriveAmount`) between two designs. Held still, the two are the same.
+        Equaliser::Coefficients coefficients, designed, steps;
+        float driveAmount = 1.0f, designedDriveAmount = 1.0f;
+        bool moving = false;
         size_t framesSinceDesign = 0;
         DriveCurve drive;
         Mixer mixer;
@@ -272,7 +294,10 @@ private:
     };
 
     void setGainTargets (const ChainSettings& settings) noexcept;
-    void design (Path& path, const ParameterGlide& values) noexcept;
+    void designAtOnce (Path& path, const ParameterGlide& values) noexcept;
+    void designNext (Path& path, const ParameterGlide& values) noexcept;
+    Equaliser::Coefficients designFilters (const ChainSettings& settings, double sampleRate) const noexcept;
+    size_t framesPerDesign (const Path& path) const noexcept;
     void startRequestedChange() noexcept;
     void restartAfterBypass() noexcept;
     void settle (Path& path) noexcept;
