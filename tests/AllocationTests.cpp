@@ -60,14 +60,16 @@ TEST (Allocation, ProcessBlockNeverAllocatesUnderAutomationAndOversamplingChange
     juce::Random random (7);
     auto& parameters = h.processor.getParameters();
     counting = true;
-    for (int block = 0; block < 200; ++block)
+    for (int block = 0; block < 400; ++block)
     {
         // Automation arrives between blocks as it does from a host: any parameter, any value.
         for (int n = 0; n < 4; ++n)
             parameters[random.nextInt (parameters.size())]->setValue (random.nextFloat());
         parameters[parameters.size() - 1]->setValue ((float) (block % 4) / 3.0f); // "os"
         parameters[16]->setValue (1.0f);                                          // keep power on
-        h.processor.processBlock (buffer, midi);
+        // Blocks of every length, so that fades and glides run across block boundaries too.
+        juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), 2, 0, 1 + (block * 37) % 512);
+        h.processor.processBlock (slice, midi);
     }
     counting = false;
     EXPECT_EQ (allocations.load(), 0);

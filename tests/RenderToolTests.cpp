@@ -267,6 +267,14 @@ TEST_F (RenderTool, BadInputFailsWithOneLineAndNoOutputFile)
           "not a valid preset" },
         { "missing OUTPUT", { stereo.getFullPathName() }, "expected INPUT and OUTPUT" },
         { "bad block size", { "--block", "0", stereo.getFullPathName(), out }, "--block takes" },
+        { "change before the start", { "--at", "-1", "knob14=3", stereo.getFullPathName(), out }, "--at takes" },
+        { "change without a setting", { "--at", "1", stereo.getFullPathName(), out }, "--at takes" },
+        { "change of an unknown parameter",
+          { "--at", "0.01", "knob77=3", stereo.getFullPathName(), out },
+          "unknown parameter ID 'knob77'" },
+        { "change with a response",
+          { "--at", "0.5", "knob14=3", "--response", file ("r.csv").getFullPathName() },
+          "--at goes with INPUT and OUTPUT" },
     };
     for (const auto& c : cases)
     {
@@ -276,6 +284,36 @@ TEST_F (RenderTool, BadInputFailsWithOneLineAndNoOutputFile)
         EXPECT_TRUE (run.output.contains ("sombrix2-render: ") && run.output.contains (c.message)) << run.output;
         EXPECT_FALSE (file ("out.wav").exists());
     }
+}
+
+TEST_F (RenderTool, ChangesTakeEffectAtTheirSampleAsAutomationWould)
+{
+    // At the defaults every band is at 0 dB and the chain passes the input within rounding (once
+    // the first 20 ms have faded in), so the first sample the change touches shows exactly.
+    const auto input = testsignals::sine (2, 48000, 1000.0, 48000.0, 0.5f);
+    const auto inputFile = writeAudio ("in.wav", input, 48000.0);
+    const auto run = runTool ({ "--block",
+                                "700", // the change falls inside a block
+                                "--at",
+                                "0.5",
+                                "knob14=-12",
+                                inputFile.getFullPathName(),
+                                file ("out.wav").getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const auto written = read (inputFile);
+    const auto output = read (file ("out.wav"));
+    ASSERT_EQ (output.getNumSamples(), 48000);
+    for (int i = 2000; i < 24000; ++i)
+        ASSERT_NEAR (output.getSample (0, i), written.getSample (0, i), 1e-9f) << i;
+    int quieter = 0;
+    for (int i = 24000; i < 24100; ++i)
+        quieter += std::abs (output.getSample (0, i)) < std::abs (written.getSample (0, i)) ? 1 : 0;
+    EXPECT_GT (quieter, 90);
+    // 20 ms later the output gain is there.
+    EXPECT_NEAR (testsignals::rms (output, 0, 25000, 20000) / testsignals::rms (written, 0, 25000, 20000),
+                 juce::Decibels::decibelsToGain (-12.0),
+                 1e-4);
 }
 
 // Preset files come from anyone: crafted ones that would crash a trusting reader, or have it

@@ -28,7 +28,8 @@ namespace
         return false;
     }
 
-    juce::Result applySetting (RodarororAudioProcessor& processor, const juce::String& setting)
+    // Sets the parameter, or with `check` only checks that it could be set.
+    juce::Result applySetting (RodarororAudioProcessor& processor, const juce::String& setting, bool check = false)
     {
         const auto id = setting.upToFirstOccurrenceOf ("=", false, false).trim();
         const auto value = setting.fromFirstOccurrenceOf ("=", false, false).trim();
@@ -36,12 +37,15 @@ namespace
         if (parameter == nullptr)
             return fail ("unknown parameter ID '" + id + "' (see --list-params)");
 
+        float normalised = 0.0f;
         if (isTextOf (*parameter, value))
-            parameter->setValueNotifyingHost (parameter->getValueForText (value));
+            normalised = parameter->getValueForText (value);
         else if (isNumber (value))
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) value.getDoubleValue()));
+            normalised = parameter->convertTo0to1 ((float) value.getDoubleValue());
         else
             return fail ("'" + value + "' is neither a number nor a value of " + id);
+        if (!check)
+            parameter->setValueNotifyingHost (normalised);
         return juce::Result::ok();
     }
 
@@ -123,6 +127,8 @@ juce::String usage()
            "32-bit float WAV at the input's sample rate.\n"
            "  --set ID=VALUE          set a parameter to a plain value in its units, or to one of its\n"
            "                          texts (on, off, 4x); repeatable, applied in order\n"
+           "  --at SECONDS ID=VALUE   change a parameter that far into the file, as automation\n"
+           "                          would; repeatable\n"
            "  --preset FILE           restore a preset (.rcp state file) before the --set options\n"
            "  --block N               block size in samples (default 512)\n"
            "  --compensate-latency    line the output up with the input sample for sample\n"
@@ -135,7 +141,7 @@ juce::String usage()
 
 juce::Result parseArguments (const juce::StringArray& arguments, Options& options)
 {
-    juce::StringArray files, responseOnly;
+    juce::StringArray files, responseOnly, timedOnly;
     for (int i = 0; i < arguments.size(); ++i)
     {
         const auto& argument = arguments[i];
@@ -148,6 +154,15 @@ juce::Result parseArguments (const juce::StringArray& arguments, Options& option
             if (!setting.containsChar ('='))
                 return fail ("--set takes ID=VALUE");
             options.settings.add (setting);
+        }
+        else if (argument == "--at")
+        {
+            const auto time = nextValue();
+            const auto setting = nextValue();
+            if (!isNumber (time) || time.getDoubleValue() < 0.0 || !setting.containsChar ('='))
+                return fail ("--at takes SECONDS (0 or more) and ID=VALUE");
+            options.changes.push_back ({ time.getDoubleValue(), setting });
+            timedOnly.add (argument);
         }
         else if (argument == "--preset")
         {
@@ -204,6 +219,12 @@ juce::Result parseArguments (const juce::StringArray& arguments, Options& option
             files.add (argument);
     }
 
+    std::stable_sort (options.changes.begin(),
+                      options.changes.end(),
+                      [] (const auto& a, const auto& b) { return a.seconds < b.seconds; });
+    if (options.response != juce::File() || (options.listParameters && files.isEmpty()))
+        if (!timedOnly.isEmpty())
+            return fail ("--at goes with INPUT and OUTPUT");
     if (options.response != juce::File())
         return files.isEmpty() ? juce::Result::ok() : fail ("--response takes no INPUT or OUTPUT");
     if (!responseOnly.isEmpty())
@@ -228,6 +249,9 @@ juce::Result configure (RodarororAudioProcessor& processor, const Options& optio
 
     for (const auto& setting : options.settings)
         if (auto result = applySetting (processor, setting); result.failed())
+            return result;
+    for (const auto& change : options.changes)
+        if (auto result = applySetting (processor, change.setting, true); result.failed())
             return result;
     return juce::Result::ok();
 }
@@ -287,30 +311,39 @@ juce::Result renderFile (RodarororAudioProcessor& processor,
     const auto totalSamples = reader->lengthInSamples;
     report.framesInHeader = totalSamples;
     report.framesInFile = juce::jmin (totalSamples, framesPresent (formats, *reader, options.input));
-    juce::AudioBuffer<float> block (channels, options.blockSize);
+    juce::AudioBuffer<float> buffer (channels, options.blockSize);
     juce::MidiBuffer midi;
     juce::int64 position = 0;
     juce::int64 written = 0;
+    auto nextChange = options.changes.begin();
+    const auto sampleOf = [rate = reader->sampleRate] (const TimedSetting& change)
+    { return (juce::int64) std::llround (change.seconds * rate); };
 
     // Processing runs on a block's worth of zeros past the end when the latency is compensated,
     // so that the tail the processor still holds comes out too.
     const auto latency = [&] { return options.compensateLatency ? (juce::int64) processor.getLatencySamples() : 0; };
     while (written < totalSamples)
     {
-        const auto fromFile =
-            (int) juce::jlimit ((juce::int64) 0, (juce::int64) options.blockSize, totalSamples - position);
+        for (; nextChange != options.changes.end() && sampleOf (*nextChange) <= position; ++nextChange)
+            if (auto result = applySetting (processor, nextChange->setting); result.failed())
+                return result;
+        auto length = (juce::int64) options.blockSize;
+        if (nextChange != options.changes.end())
+            length = juce::jmin (length, sampleOf (*nextChange) - position);
+        juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), channels, 0, (int) length);
+
+        const auto fromFile = (int) juce::jlimit ((juce::int64) 0, length, totalSamples - position);
         block.clear();
         if (fromFile > 0 && !reader->read (&block, 0, fromFile, position, true, channels > 1))
             return fail ("read error in " + options.input.getFullPathName());
         report.in.add (block, fromFile);
-        position += options.blockSize;
 
         processor.processBlock (block, midi);
 
         // The first `latency` samples of output are the oversamplers' delay: skip them.
-        const auto skip = (int) juce::jlimit (
-            (juce::int64) 0, (juce::int64) options.blockSize, latency() - (position - options.blockSize));
-        const auto usable = (int) std::min ((juce::int64) options.blockSize - skip, totalSamples - written);
+        const auto skip = (int) juce::jlimit ((juce::int64) 0, length, latency() - position);
+        const auto usable = (int) std::min (length - skip, totalSamples - written);
+        position += length;
         if (usable > 0)
         {
             juce::AudioBuffer<float> part (block.getArrayOfWritePointers(), channels, skip, usable);

@@ -5,14 +5,23 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <functional>
+#include <vector>
 
 // Runs the plug-in's processor over audio files: the engine of `sombrix2-render`.
 namespace render
 {
+// A parameter change during the render, as host automation would make it.
+struct TimedSetting
+{
+    double seconds = 0.0;
+    juce::String setting; // "ID=VALUE"
+};
+
 struct Options
 {
     juce::File input, output, preset;
-    juce::StringArray settings; // "ID=VALUE", applied in order after the preset
+    juce::StringArray settings;        // "ID=VALUE", applied in order after the preset
+    std::vector<TimedSetting> changes; // in order of time; at equal times, in the order given
     int blockSize = 512;
     bool listParameters = false;
     bool compensateLatency = false;
@@ -44,14 +53,16 @@ juce::Result parseArguments (const juce::StringArray& arguments, Options& option
 
 juce::String usage();
 
-// Restores the preset, then applies every "ID=VALUE" setting.
+// Restores the preset, then applies every "ID=VALUE" setting, and checks the timed ones.
 juce::Result configure (RodarororAudioProcessor& processor, const Options& options);
 
 // One line per parameter: index, ID, name, range, step, default and current value.
 juce::String describeParameters (RodarororAudioProcessor& processor);
 
 // Processes options.input into options.output (32-bit float WAV, written to a temporary file
-// and renamed into place). `progress` is told the fraction done after every block.
+// and renamed into place). A timed setting takes effect at the sample nearest its time: the
+// block is cut there, as a host cuts its blocks for sample-accurate automation. `progress` is
+// told the fraction done after every block.
 juce::Result renderFile (RodarororAudioProcessor& processor,
                          const Options& options,
                          Report& report,
