@@ -54,8 +54,8 @@ juce::MemoryBlock vst3PresetFile (const juce::String& classId, const juce::Memor
 
 // The bundle's dsp.ttl with every scale point at its parameter's plain value, the value the plug-in
 // takes: the framework's writer gives the range in plain values but the scale points from 0 to 1,
-// so "2x" of the oversampling factor (0 to 3) read 0.333. Nothing, when a parameter's scale points
-// are not one a step. Running it on its own output gives the same output.
+// so "2x" of the oversampling factor (0 to 3) read 0.333. Empty when a parameter's scale points do
+// not match its steps one for one. Running it on its own output gives the same output.
 std::optional<juce::String> lv2TurtleWithPlainScalePoints (const juce::String& dspTurtle,
                                                            juce::AudioProcessor& processor);
 bool writeLv2PlainScalePoints (const juce::File& bundle, juce::AudioProcessor& processor);
