@@ -2,6 +2,7 @@
 
 #include <BinaryData.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -54,7 +55,8 @@ const SliderPlace sliderPlaces[] = {
 
 constexpr size_t driveSlider = 15;
 
-// The largest 2:1 scale that fits the window, within half to one and a half times the canvas. A
+// The largest 2:1 scale that fits the window, up to one and a half times the canvas. A host may
+// make its window smaller than the grip's smallest size: the whole faceplate still shows. A
 // window sized for a scale is half a pixel short of 2:1 whenever its width is odd, as its height
 // is truncated; such a window keeps the width's scale, so that closing and reopening at a stored
 // scale never walks the size down.
@@ -64,7 +66,7 @@ float fittedScale (int windowWidth, int windowHeight)
     const auto scale = (int) (canvasHeight * (double) widthScale) <= windowHeight
                            ? widthScale
                            : (float) windowHeight / (float) canvasHeight;
-    return juce::jlimit (smallestScale, largestScale, scale);
+    return std::min (largestScale, scale);
 }
 
 // The faceplate at a scale, centred in the window on whole pixels so that it draws the same pixels
@@ -322,8 +324,9 @@ void RodarororAudioProcessorEditor::resized()
     const auto scale = fittedScale (getWidth(), getHeight());
     faceplateTransform = centredFaceplate (scale, getWidth(), getHeight());
 
+    // The next window opens at the scale drawn, within the grip's range.
     if (auto* settings = appProperties.getCommonSettings (true))
-        settings->setValue (EditorSettings::sizeRatioKey, (double) scale);
+        settings->setValue (EditorSettings::sizeRatioKey, (double) juce::jlimit (smallestScale, largestScale, scale));
 
     const auto place = [this] (juce::Component& child, juce::Rectangle<int> bounds)
     {

@@ -178,7 +178,8 @@ int largestChannelDifference (juce::Colour a, juce::Colour b)
 }
 
 // A window of another shape shows what a 2:1 window at the fitted scale shows, centred, with the
-// margins in the faceplate's edge colour; the scale drawn is the one remembered. Drawn at another
+// margins in the faceplate's edge colour; the scale drawn, within the grip's range, is the one
+// remembered. Drawn at another
 // place, the pictures' resampling may round a level differently where the renderer's float
 // positions do.
 TEST_F (EditorSize, AWindowOfAnotherShapeShowsTheFaceplateAtTheFittedScaleCentred)
@@ -199,7 +200,8 @@ TEST_F (EditorSize, AWindowOfAnotherShapeShowsTheFaceplateAtTheFittedScaleCentre
         const auto shown = snapshotWithoutGrip (*editor, window.width, window.height);
         close();
 
-        EXPECT_EQ ((float) storedRatio().value_or (0.0), window.scale);
+        const auto remembered = juce::jlimit (0.5f, 1.5f, window.scale);
+        EXPECT_EQ ((float) storedRatio().value_or (0.0), remembered);
 
         int largestDifference = 0;
         int differing = 0;
@@ -225,8 +227,8 @@ TEST_F (EditorSize, AWindowOfAnotherShapeShowsTheFaceplateAtTheFittedScaleCentre
         EXPECT_EQ (marginsNotInEdgeColour, 0);
 
         open();
-        EXPECT_EQ (editor->getWidth(), faceplate.getWidth());
-        EXPECT_EQ (editor->getHeight(), faceplate.getHeight());
+        EXPECT_EQ (editor->getWidth(), (int) (1100 * (double) remembered));
+        EXPECT_EQ (editor->getHeight(), (int) (550 * (double) remembered));
         close();
         settingsFile().deleteFile();
     }
@@ -241,8 +243,8 @@ struct StoredRatioCase
 };
 
 // Ratios that would give no window, or a width no int can hold, count as missing; any other
-// hand-edited ratio opens a window of its size as it stands, in which the faceplate is drawn
-// within the scale limits, and that drawn scale is what is stored.
+// hand-edited ratio opens a window of its size as it stands, in which the faceplate is drawn to
+// fit, and the scale drawn, within the grip's range, is what is stored.
 TEST_F (EditorSize, AStoredRatioOpensAtItsSizeUnlessItCannotGiveAWindow)
 {
     const StoredRatioCase cases[] = {

@@ -27,9 +27,10 @@ inline constexpr int cornerGrip = 32;
 inline constexpr int numChildren = 33;
 } // namespace Stack
 
-// Window shapes and where the faceplate goes in them: the largest 2:1 scale that fits, from half
-// to one and a half times the canvas, centred on whole pixels. A window half a pixel short of 2:1
-// (an odd width, the height truncated) keeps the width's scale.
+// Window shapes and where the faceplate goes in them: the largest 2:1 scale that fits, up to one
+// and a half times the canvas, centred on whole pixels; in a window smaller than the grip's half
+// size too. A window half a pixel short of 2:1 (an odd width, the height truncated) keeps the
+// width's scale.
 struct FittedWindow
 {
     int width;
@@ -43,11 +44,13 @@ inline constexpr FittedWindow windowsOfOtherShapes[] = {
     { 600, 500, 600.0f / 1100.0f, { 0, 100 } },
     { 825, 412, 0.75f, { 0, 0 } },
     { 1650, 600, 600.0f / 550.0f, { 225, 0 } },
+    { 540, 270, 540.0f / 1100.0f, { 0, 0 } },
+    { 500, 200, 200.0f / 550.0f, { 50, 0 } },
+    { 300, 400, 300.0f / 1100.0f, { 0, 125 } },
 };
 
 inline constexpr FittedWindow windowsBeyondTheScaleLimits[] = {
     { 2200, 1100, 1.5f, { 275, 137 } },
-    { 400, 150, 0.5f, { -75, -62 } },
 };
 
 inline juce::AffineTransform faceplateTransformOf (const FittedWindow& window)

@@ -9,62 +9,6 @@ namespace
 {
 using PresetFiles = std::map<juce::String, juce::ValueTree>; // preset name -> its file's state
 
-juce::ValueTree parseState (const juce::MemoryBlock& blob)
-{
-    return juce::ValueTree::readFromData (blob.getData(), blob.getSize());
-}
-
-// The state the plug-in hands an LV2 host: its blob, base-64 encoded by the framework's wrapper,
-// inside the Turtle of the host's state.
-juce::ValueTree pluginStateOfLv2 (juce::AudioPluginInstance& plugin)
-{
-    juce::MemoryBlock hostState;
-    plugin.getStateInformation (hostState);
-    const auto literal = hostState.toString()
-                             .fromFirstOccurrenceOf (":StateString>", false, false)
-                             .fromFirstOccurrenceOf ("\"", false, false)
-                             .upToFirstOccurrenceOf ("\"", false, false);
-    juce::MemoryBlock blob;
-    EXPECT_TRUE (blob.fromBase64Encoding (literal)) << hostState.toString();
-    return parseState (blob);
-}
-
-// The component state a VST3 host stores for the plug-in, as its wrapper writes it.
-juce::MemoryBlock componentStateOfVst3 (juce::AudioPluginInstance& plugin)
-{
-    juce::MemoryBlock hostState, componentState;
-    plugin.getStateInformation (hostState);
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
-        return {};
-    componentState.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText());
-    return componentState;
-}
-
-// The 'Comp' chunk of a .vstpreset file, found through the chunk list whose offset ends the
-// 48-byte header.
-juce::MemoryBlock componentChunkOf (const juce::MemoryBlock& presetFile)
-{
-    juce::MemoryInputStream stream (presetFile, false);
-    char id[4]{};
-    if (stream.read (id, 4) != 4 || juce::String (id, 4) != "VST3" || stream.readInt() != 1)
-        return {};
-    stream.setPosition (40);
-    stream.setPosition (stream.readInt64());
-    if (stream.read (id, 4) != 4 || juce::String (id, 4) != "List")
-        return {};
-    for (auto entries = stream.readInt(); entries > 0; --entries)
-    {
-        stream.read (id, 4);
-        const auto offset = stream.readInt64();
-        const auto size = stream.readInt64();
-        if (juce::String (id, 4) == "Comp" && offset >= 0 && size >= 0 &&
-            offset + size <= (juce::int64) presetFile.getSize())
-            return juce::MemoryBlock (presetFile.begin() + offset, (size_t) size);
-    }
-    return {};
-}
-
 juce::String nameOf (const juce::ValueTree& state)
 {
     return state["Current_Selected_Preset"].toString();
@@ -114,13 +58,23 @@ juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin
 }
 
 // The host's own view of the sound: the low band's gain (-10 to +10 dB, linear) as the host's
-// automation lane shows it.
+// automation lane shows it. The plug-in tells the host that its values changed once the preset's
+// load has returned, with a message: the queue turns until the host's value follows, or a bound
+// keeps a host that never learns it from hanging.
 void expectHostShowsLowGainOf (juce::AudioPluginInstance& plugin, const juce::ValueTree& presetFile)
 {
     const auto decibels = (double) presetFile.getChildWithProperty ("id", "knob5")["value"];
+    const auto expected = (decibels + 10.0) / 20.0;
     auto* lowGain = parameterNamed (plugin, "LBandGain");
     ASSERT_NE (lowGain, nullptr);
-    EXPECT_NEAR (lowGain->getValue(), (decibels + 10.0) / 20.0, 1e-5) << nameOf (presetFile);
+    for (int attempt = 0; attempt < 400 && std::abs (lowGain->getValue() - expected) > 1e-5; ++attempt)
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+        juce::Thread::sleep (5);
+    }
+    EXPECT_NEAR (lowGain->getValue(), expected, 1e-5) << nameOf (presetFile);
 }
 
 // "Default" last, so that it is applied over another preset's values rather than over the

@@ -65,3 +65,59 @@ inline void settle (juce::AudioPluginInstance& plugin)
     }
     plugin.releaseResources();
 }
+
+inline juce::ValueTree parseState (const juce::MemoryBlock& blob)
+{
+    return juce::ValueTree::readFromData (blob.getData(), blob.getSize());
+}
+
+// The 'Comp' chunk of a .vstpreset file, found through the chunk list whose offset ends the
+// 48-byte header.
+inline juce::MemoryBlock componentChunkOf (const juce::MemoryBlock& presetFile)
+{
+    juce::MemoryInputStream stream (presetFile, false);
+    char id[4]{};
+    if (stream.read (id, 4) != 4 || juce::String (id, 4) != "VST3" || stream.readInt() != 1)
+        return {};
+    stream.setPosition (40);
+    stream.setPosition (stream.readInt64());
+    if (stream.read (id, 4) != 4 || juce::String (id, 4) != "List")
+        return {};
+    for (auto entries = stream.readInt(); entries > 0; --entries)
+    {
+        stream.read (id, 4);
+        const auto offset = stream.readInt64();
+        const auto size = stream.readInt64();
+        if (juce::String (id, 4) == "Comp" && offset >= 0 && size >= 0 &&
+            offset + size <= (juce::int64) presetFile.getSize())
+            return juce::MemoryBlock (presetFile.begin() + offset, (size_t) size);
+    }
+    return {};
+}
+
+// The state the plug-in hands an LV2 host: its blob, base-64 encoded by the framework's wrapper,
+// inside the Turtle of the host's state.
+inline juce::ValueTree pluginStateOfLv2 (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock hostState;
+    plugin.getStateInformation (hostState);
+    const auto literal = hostState.toString()
+                             .fromFirstOccurrenceOf (":StateString>", false, false)
+                             .fromFirstOccurrenceOf ("\"", false, false)
+                             .upToFirstOccurrenceOf ("\"", false, false);
+    juce::MemoryBlock blob;
+    EXPECT_TRUE (blob.fromBase64Encoding (literal)) << hostState.toString();
+    return parseState (blob);
+}
+
+// The component state a VST3 host stores for the plug-in, as its wrapper writes it.
+inline juce::MemoryBlock componentStateOfVst3 (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock hostState, componentState;
+    plugin.getStateInformation (hostState);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
+        return {};
+    componentState.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText());
+    return componentState;
+}

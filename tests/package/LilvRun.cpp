@@ -2,7 +2,12 @@
 // LV2_PATH, and runs it over a second of a sine: the check that an installed bundle really loads
 // and plays, not only that its Turtle parses. Prints the module lilv loaded and the levels.
 //
-//   sombrix2_lilv_run URI
+//   sombrix2_lilv_run [--block-lengths KIND] URI
+//
+// KIND is how the host offers its block lengths:
+//   int32      4-byte atom:Int, as most hosts do (the default);
+//   audacity   as Audacity 3.2 does: atom:Int values 8 bytes long, sequence size included;
+//   none       no block length at all, only the sample rate.
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
@@ -13,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -52,8 +58,15 @@ struct AtomBuffer
 
 int main (int argc, char* argv[])
 {
+    std::string blockLengths = "int32";
+    if (argc == 4 && std::strcmp (argv[1], "--block-lengths") == 0)
+    {
+        blockLengths = argv[2];
+        argv += 2;
+        argc -= 2;
+    }
     if (argc != 2)
-        return fail ("usage: sombrix2_lilv_run URI");
+        return fail ("usage: sombrix2_lilv_run [--block-lengths int32|audacity|none] URI");
 
     std::unique_ptr<LilvWorld, decltype (&lilv_world_free)> world (lilv_world_new(), lilv_world_free);
     lilv_world_load_all (world.get());
@@ -68,26 +81,28 @@ int main (int argc, char* argv[])
     LV2_URID_Map uridMap{ nullptr, map };
     const auto intType = map (nullptr, LV2_ATOM__Int);
     const auto floatType = map (nullptr, LV2_ATOM__Float);
+    const auto option = [] (const char* key, uint32_t size, LV2_URID type, const void* value)
+    { return LV2_Options_Option{ LV2_OPTIONS_INSTANCE, 0, map (nullptr, key), size, type, value }; };
+
     const int32_t minimumBlock = 1;
-    const LV2_Options_Option options[] = {
-        { LV2_OPTIONS_INSTANCE,
-          0,
-          map (nullptr, LV2_BUF_SIZE__minBlockLength),
-          sizeof (int32_t),
-          intType,
-          &minimumBlock },
-        { LV2_OPTIONS_INSTANCE, 0, map (nullptr, LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), intType, &blockSize },
-        { LV2_OPTIONS_INSTANCE,
-          0,
-          map (nullptr, LV2_BUF_SIZE__nominalBlockLength),
-          sizeof (int32_t),
-          intType,
-          &blockSize },
-        { LV2_OPTIONS_INSTANCE, 0, map (nullptr, LV2_PARAMETERS__sampleRate), sizeof (float), floatType, &sampleRate },
-        { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
-    };
+    const int64_t wideMinimumBlock = 1, wideBlockSize = blockSize, wideSequenceSize = (int64_t) atomCapacity;
+    std::vector<LV2_Options_Option> options;
+    if (blockLengths == "int32")
+        options = { option (LV2_BUF_SIZE__minBlockLength, sizeof (int32_t), intType, &minimumBlock),
+                    option (LV2_BUF_SIZE__maxBlockLength, sizeof (int32_t), intType, &blockSize),
+                    option (LV2_BUF_SIZE__nominalBlockLength, sizeof (int32_t), intType, &blockSize) };
+    else if (blockLengths == "audacity")
+        options = { option (LV2_BUF_SIZE__minBlockLength, sizeof (int64_t), intType, &wideMinimumBlock),
+                    option (LV2_BUF_SIZE__maxBlockLength, sizeof (int64_t), intType, &wideBlockSize),
+                    option (LV2_BUF_SIZE__nominalBlockLength, sizeof (int64_t), intType, &wideBlockSize),
+                    option (LV2_BUF_SIZE__sequenceSize, sizeof (int64_t), intType, &wideSequenceSize) };
+    else if (blockLengths != "none")
+        return fail ("unknown kind of block lengths " + blockLengths);
+    options.push_back (option (LV2_PARAMETERS__sampleRate, sizeof (float), floatType, &sampleRate));
+    options.push_back ({ LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr });
+
     LV2_Feature mapFeature{ LV2_URID__map, &uridMap };
-    LV2_Feature optionsFeature{ LV2_OPTIONS__options, const_cast<LV2_Options_Option*> (options) };
+    LV2_Feature optionsFeature{ LV2_OPTIONS__options, options.data() };
     LV2_Feature boundedFeature{ LV2_BUF_SIZE__boundedBlockLength, nullptr };
     const LV2_Feature* features[] = { &mapFeature, &optionsFeature, &boundedFeature, nullptr };
 

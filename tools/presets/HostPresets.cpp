@@ -3,7 +3,9 @@
 #include "FactoryPresets.h"
 #include "PluginProcessor.h"
 
+#include <cmath>
 #include <iostream>
+#include <map>
 
 namespace hostpresets
 {
@@ -43,6 +45,12 @@ namespace
             return true;
         std::cerr << "sombrix2-host-presets: cannot write " << file.getFullPathName() << std::endl;
         return false;
+    }
+
+    juce::String turtleNumber (float value)
+    {
+        return juce::approximatelyEqual (value, std::round (value)) ? juce::String (juce::roundToInt (value))
+                                                                    : juce::String (value);
     }
 } // namespace
 
@@ -188,6 +196,68 @@ juce::MemoryBlock vst3PresetFile (const juce::String& classId, const juce::Memor
     file.writeInt64 (headerSize);
     file.writeInt64 ((juce::int64) componentState.getSize());
     return file.getMemoryBlock();
+}
+
+std::optional<juce::String> lv2TurtleWithPlainScalePoints (const juce::String& dspTurtle,
+                                                           juce::AudioProcessor& processor)
+{
+    // The writer gives step i of n the value i / (n - 1), in step order.
+    std::map<juce::String, std::vector<float>> plainValuesByLabel;
+    for (auto* parameter : processor.getParameters())
+    {
+        const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter);
+        const auto steps = parameter->getNumSteps();
+        if (ranged == nullptr || !parameter->isDiscrete() || steps < 2)
+            continue;
+        auto& values = plainValuesByLabel[parameter->getName (1024)];
+        for (int step = 0; step < steps; ++step)
+            values.push_back (ranged->convertFrom0to1 ((float) step / (float) (steps - 1)));
+    }
+
+    // One statement a paragraph; a parameter's own label is indented once, its scale points' twice.
+    juce::StringArray lines;
+    lines.addTokens (dspTurtle, "\n", "");
+    const std::vector<float>* values = nullptr;
+    size_t rewritten = 0;
+    const auto scalePointsComplete = [&] { return values == nullptr || rewritten == 0 || rewritten == values->size(); };
+    for (auto& line : lines)
+    {
+        if (line.trim().isEmpty())
+        {
+            if (!scalePointsComplete())
+                return std::nullopt;
+            values = nullptr;
+        }
+        else if (line.startsWith ("\trdfs:label \""))
+        {
+            const auto found = plainValuesByLabel.find (
+                line.fromFirstOccurrenceOf ("\"", false, false).upToLastOccurrenceOf ("\"", false, false));
+            values = found != plainValuesByLabel.end() ? &found->second : nullptr;
+            rewritten = 0;
+        }
+        else if (values != nullptr && line.startsWith ("\t\trdf:value "))
+        {
+            if (rewritten == values->size())
+                return std::nullopt;
+            line = "\t\trdf:value " + turtleNumber ((*values)[rewritten++]) + " ;";
+        }
+    }
+    if (!scalePointsComplete())
+        return std::nullopt;
+    return lines.joinIntoString ("\n");
+}
+
+bool writeLv2PlainScalePoints (const juce::File& bundle, juce::AudioProcessor& processor)
+{
+    const auto turtleFile = bundle.getChildFile ("dsp.ttl");
+    const auto turtle = lv2TurtleWithPlainScalePoints (turtleFile.loadFileAsString(), processor);
+    if (!turtle.has_value())
+    {
+        std::cerr << "sombrix2-host-presets: the scale points in " << turtleFile.getFullPathName()
+                  << " are not one a step of their parameters" << std::endl;
+        return false;
+    }
+    return writeFile (turtleFile, turtle->toRawUTF8(), turtle->getNumBytesAsUTF8());
 }
 
 bool writeLv2Presets (const juce::File& bundle, const juce::String& pluginUri, const std::vector<Preset>& presets)

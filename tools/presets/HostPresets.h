@@ -2,7 +2,13 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
 #include <vector>
+
+namespace juce
+{
+class AudioProcessor;
+}
 
 // The factory bank in the forms that hosts list in their own preset menus: LV2 presets in the
 // plug-in's bundle and VST3 preset files. The content of each is the plug-in's state after loading
@@ -45,6 +51,14 @@ juce::MemoryBlock vst3ComponentState (const juce::MemoryBlock& pluginState);
 
 // A .vstpreset file: header, the component state chunk and the chunk list.
 juce::MemoryBlock vst3PresetFile (const juce::String& classId, const juce::MemoryBlock& componentState);
+
+// The bundle's dsp.ttl with every scale point at its parameter's plain value, the value the plug-in
+// takes: the framework's writer gives the range in plain values but the scale points from 0 to 1,
+// so "2x" of the oversampling factor (0 to 3) read 0.333. Empty when a parameter's scale points do
+// not match its steps one for one. Running it on its own output gives the same output.
+std::optional<juce::String> lv2TurtleWithPlainScalePoints (const juce::String& dspTurtle,
+                                                           juce::AudioProcessor& processor);
+bool writeLv2PlainScalePoints (const juce::File& bundle, juce::AudioProcessor& processor);
 
 // Writes both forms; false with a message on stderr when a file cannot be read or written.
 bool writeLv2Presets (const juce::File& bundle, const juce::String& pluginUri, const std::vector<Preset>& presets);
