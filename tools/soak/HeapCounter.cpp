@@ -5,7 +5,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
+#include <string>
 #include <execinfo.h>
 #include <link.h>
 #include <unistd.h>
@@ -34,10 +37,14 @@ thread_local bool insideHook = false;
 std::atomic<std::uint64_t> allocations{ 0 };
 std::atomic<std::uint64_t> frees{ 0 };
 std::atomic<std::uint64_t> loaderAllocations{ 0 };
+std::atomic<std::uint64_t> hostCalls{ 0 };
 
-// The dynamic loader's code. The first use of a thread-local variable of a loaded plug-in on a
-// thread makes the loader allocate that module's block for the thread: once per thread and
-// module, the C library's doing and no per-block cost, so it is counted apart.
+// Where code lives: the dynamic loader, the C and C++ runtime libraries, and this host. The first
+// use of a plug-in module's thread-local variable on a thread makes the loader allocate that
+// module's block for the thread: once per thread and module, the C library's doing, counted apart.
+// A call that reaches the allocator from this host's own code (the framework's hosting glue
+// around the plug-in's processing call) is the host's, also counted apart; everything else is
+// the plug-in's.
 struct AddressRange
 {
     std::uintptr_t start = 0, end = 0;
@@ -47,29 +54,54 @@ struct AddressRange
     }
 };
 
-AddressRange findLoader() noexcept
+struct CodeMap
 {
-    AddressRange loader;
+    AddressRange loader, host;
+    std::array<AddressRange, 4> runtime; // libc, libstdc++, libgcc_s, libm
+    int runtimeCount = 0;
+
+    bool isRuntime (const void* address) const noexcept
+    {
+        for (int i = 0; i < runtimeCount; ++i)
+            if (runtime[(size_t) i].contains (address))
+                return true;
+        return false;
+    }
+};
+
+CodeMap mapCode() noexcept
+{
+    CodeMap map;
     dl_iterate_phdr (
         [] (dl_phdr_info* info, size_t, void* result)
         {
-            if (info->dlpi_name == nullptr || std::strstr (info->dlpi_name, "/ld-linux") == nullptr)
+            auto& code = *static_cast<CodeMap*> (result);
+            const auto* name = info->dlpi_name == nullptr ? "" : info->dlpi_name;
+            AddressRange* range = nullptr;
+            if (*name == 0)
+                range = &code.host;
+            else if (std::strstr (name, "/ld-linux") != nullptr)
+                range = &code.loader;
+            else if ((std::strstr (name, "/libc.so") != nullptr || std::strstr (name, "/libstdc++.so") != nullptr ||
+                      std::strstr (name, "/libgcc_s.so") != nullptr || std::strstr (name, "/libm.so") != nullptr) &&
+                     code.runtimeCount < (int) code.runtime.size())
+                range = &code.runtime[(size_t) code.runtimeCount++];
+            if (range == nullptr || range->end != 0)
                 return 0;
-            auto& range = *static_cast<AddressRange*> (result);
             for (int i = 0; i < info->dlpi_phnum; ++i)
                 if (info->dlpi_phdr[i].p_type == PT_LOAD)
                 {
                     const auto start = info->dlpi_addr + info->dlpi_phdr[i].p_vaddr;
                     const auto end = start + info->dlpi_phdr[i].p_memsz;
-                    range.start = range.start == 0 ? start : std::min<std::uintptr_t> (range.start, start);
-                    range.end = std::max<std::uintptr_t> (range.end, end);
+                    range->start = range->start == 0 ? start : std::min<std::uintptr_t> (range->start, start);
+                    range->end = std::max<std::uintptr_t> (range->end, end);
                 }
-            return 1;
+            return 0;
         },
-        &loader);
-    return loader;
+        &map);
+    return map;
 }
-const AddressRange loaderCode = findLoader();
+const CodeMap code = mapCode();
 
 struct Stack
 {
@@ -80,22 +112,33 @@ struct Stack
 std::array<Stack, recordedStacks> stacks;
 std::atomic<int> stacksTaken{ 0 };
 
-void record (bool isAllocation, const void* caller) noexcept
+// Out of line, so that the stack always starts with this function and the hook that called it.
+__attribute__ ((noinline)) void record (bool isAllocation, const void* caller) noexcept
 {
-    if (isAllocation && loaderCode.contains (caller))
+    if (isAllocation && code.loader.contains (caller))
     {
         loaderAllocations.fetch_add (1, std::memory_order_relaxed);
         return;
     }
-    (isAllocation ? allocations : frees).fetch_add (1, std::memory_order_relaxed);
-    const auto slot = stacksTaken.fetch_add (1, std::memory_order_relaxed);
-    if (slot >= recordedStacks)
-        return;
     // backtrace() may itself allocate while it loads the unwinder: that call must not count.
     insideHook = true;
-    stacks[(size_t) slot].depth = backtrace (stacks[(size_t) slot].frames.data(), framesPerStack);
-    stacks[(size_t) slot].isAllocation = isAllocation;
+    Stack stack;
+    stack.depth = backtrace (stack.frames.data(), framesPerStack);
+    stack.isAllocation = isAllocation;
     insideHook = false;
+
+    int frame = 2;
+    while (frame < stack.depth && code.isRuntime (stack.frames[(size_t) frame]))
+        ++frame;
+    if (frame < stack.depth && code.host.contains (stack.frames[(size_t) frame]))
+    {
+        hostCalls.fetch_add (1, std::memory_order_relaxed);
+        return;
+    }
+    (isAllocation ? allocations : frees).fetch_add (1, std::memory_order_relaxed);
+    const auto slot = stacksTaken.fetch_add (1, std::memory_order_relaxed);
+    if (slot < recordedStacks)
+        stacks[(size_t) slot] = stack;
 }
 
 inline bool counting() noexcept
@@ -183,7 +226,7 @@ CountedRegion::~CountedRegion()
 
 Counts counts() noexcept
 {
-    return { allocations.load(), frees.load(), loaderAllocations.load() };
+    return { allocations.load(), frees.load(), loaderAllocations.load(), hostCalls.load() };
 }
 
 void resetCounts() noexcept
@@ -191,9 +234,11 @@ void resetCounts() noexcept
     allocations = 0;
     frees = 0;
     loaderAllocations = 0;
+    hostCalls = 0;
     stacksTaken = 0;
 }
 
+// Each frame as function (module), through addr2line where the module has symbols.
 void printRecordedStacks (std::ostream& stream)
 {
     const auto taken = std::min (stacksTaken.load(), recordedStacks);
@@ -201,9 +246,27 @@ void printRecordedStacks (std::ostream& stream)
     {
         const auto& stack = stacks[(size_t) i];
         stream << "  heap call " << i + 1 << " (" << (stack.isAllocation ? "allocation" : "free") << "):" << std::endl;
-        stream.flush();
-        // Straight to the descriptor: the symbol names need no allocation that way.
-        backtrace_symbols_fd (stack.frames.data(), stack.depth, STDOUT_FILENO);
+        for (int frame = 2; frame < stack.depth; ++frame)
+        {
+            Dl_info info{};
+            if (dladdr (stack.frames[(size_t) frame], &info) == 0 || info.dli_fname == nullptr)
+                continue;
+            // A return address points after its call: look up the call itself.
+            const auto offset = (std::uintptr_t) stack.frames[(size_t) frame] - (std::uintptr_t) info.dli_fbase - 1;
+            char command[1024];
+            std::snprintf (command, sizeof (command), "addr2line -f -C -e '%s' 0x%lx 2>/dev/null", info.dli_fname, (unsigned long) offset);
+            std::string function = "??";
+            if (auto* pipe = popen (command, "r"))
+            {
+                char line[1024];
+                if (std::fgets (line, sizeof (line), pipe) != nullptr)
+                    function = std::string (line, std::strcspn (line, "\n"));
+                pclose (pipe);
+            }
+            if (function == "??" && info.dli_sname != nullptr)
+                function = info.dli_sname;
+            stream << "    " << function << " (" << info.dli_fname << ")" << std::endl;
+        }
     }
 }
 } // namespace soak::heap

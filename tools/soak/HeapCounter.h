@@ -25,11 +25,12 @@ struct Counts
     std::uint64_t allocations = 0;
     std::uint64_t frees = 0;
     std::uint64_t threadLocalSetUps = 0; // the loader's, for a module's thread-local variables
+    std::uint64_t byHost = 0;            // made by the host's own code around the plug-in's call
 };
 
 Counts counts() noexcept;
 void resetCounts() noexcept;
 
-// The call stacks of the first few counted calls, symbolised, for the report.
+// The call stacks of the first few of the plug-in's counted calls, symbolised, for the report.
 void printRecordedStacks (std::ostream& stream);
 } // namespace soak::heap

@@ -161,8 +161,9 @@ juce::StringArray report (const soak::Options& options, const soak::Results& res
     check (results.audioThreadAllocations + results.audioThreadFrees == 0,
            "no heap calls on the audio thread in the plug-in",
            juce::String (results.audioThreadAllocations) + " allocations, " + juce::String (results.audioThreadFrees) +
-               " frees (and " + juce::String (results.audioThreadTlsSetUps) +
-               " by the loader, setting up a module's thread-local variables for the thread)");
+               " frees; apart from these, " + juce::String (results.audioThreadTlsSetUps) +
+               " by the loader for a module's thread-local variables and " +
+               juce::String (results.audioThreadHostCalls) + " by this host's own hosting code");
     check (results.roundTripFailures.isEmpty() && results.roundTripsChecked == options.instances,
            "states round-trip byte for byte",
            juce::String (results.roundTripsChecked - results.roundTripFailures.size()) + " of " +

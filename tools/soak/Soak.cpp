@@ -942,6 +942,7 @@ namespace
             results.audioThreadAllocations = heapCalls.allocations;
             results.audioThreadFrees = heapCalls.frees;
             results.audioThreadTlsSetUps = heapCalls.threadLocalSetUps;
+        results.audioThreadHostCalls = heapCalls.byHost;
             if (heapCalls.allocations + heapCalls.frees > 0)
             {
                 std::cout << "heap calls on the audio thread inside the plug-in, the first few:" << std::endl;

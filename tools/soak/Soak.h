@@ -48,7 +48,7 @@ struct Results
     juce::String firstNonFinite, firstLoud;
     double nanBurstAtSecond = 0.0;
 
-    std::uint64_t audioThreadAllocations = 0, audioThreadFrees = 0, audioThreadTlsSetUps = 0;
+    std::uint64_t audioThreadAllocations = 0, audioThreadFrees = 0, audioThreadTlsSetUps = 0, audioThreadHostCalls = 0;
     bool heapHooksSeePlugin = false;
 
     MemorySample rssStart, rssBaseline, rssEnd;
