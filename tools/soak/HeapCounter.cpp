@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
-#include <string>
 #include <execinfo.h>
 #include <link.h>
+#include <string>
 #include <unistd.h>
 
 // glibc's own allocator under its exported internal names: the replacements below count and then
@@ -254,7 +254,11 @@ void printRecordedStacks (std::ostream& stream)
             // A return address points after its call: look up the call itself.
             const auto offset = (std::uintptr_t) stack.frames[(size_t) frame] - (std::uintptr_t) info.dli_fbase - 1;
             char command[1024];
-            std::snprintf (command, sizeof (command), "addr2line -f -C -e '%s' 0x%lx 2>/dev/null", info.dli_fname, (unsigned long) offset);
+            std::snprintf (command,
+                           sizeof (command),
+                           "addr2line -f -C -e '%s' 0x%lx 2>/dev/null",
+                           info.dli_fname,
+                           (unsigned long) offset);
             std::string function = "??";
             if (auto* pipe = popen (command, "r"))
             {

@@ -2,7 +2,8 @@
 // mixing session does to them, checked block by block; the report ends with one summary line.
 //
 //   sombrix2-soak PLUGIN [--instances N] [--seconds S] [--oversampling off|2x|4x|8x] [--seed N]
-//                 [--fast] [--series] [--presets DIR] [--lv2-path DIR[:DIR]] [--tolerate-late-blocks]
+//                 [--fast] [--series] [--presets DIR] [--lv2-path DIR[:DIR]] [--no-editors]
+//                 [--tolerate-late-blocks]
 //
 // Exits 0 only when every check held.
 #include "Soak.h"
@@ -14,7 +15,7 @@
 namespace
 {
 constexpr auto usage = "usage: sombrix2-soak PLUGIN [--instances N] [--seconds S] [--oversampling off|2x|4x|8x] "
-                       "[--seed N] [--fast] [--series] [--presets DIR] [--lv2-path DIR[:DIR]] "
+                       "[--seed N] [--fast] [--series] [--presets DIR] [--lv2-path DIR[:DIR]] [--no-editors] "
                        "[--tolerate-late-blocks]";
 
 [[noreturn]] void fail (const juce::String& message)
@@ -62,6 +63,8 @@ soak::Options parse (int argc, char* argv[])
             options.presetFolder = juce::File::getCurrentWorkingDirectory().getChildFile (value());
         else if (argument == "--lv2-path")
             options.lv2Path = value();
+        else if (argument == "--no-editors")
+            options.editors = false;
         else if (argument == "--tolerate-late-blocks")
             options.tolerateLateBlocks = true;
         else if (argument.startsWith ("--") || options.plugin.isNotEmpty())

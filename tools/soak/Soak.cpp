@@ -413,8 +413,10 @@ namespace
 
         void decideOnEditors()
         {
-            if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty() ||
-                juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+            if (!options.editors)
+                results.editorsSkippedBecause = "--no-editors";
+            else if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty() ||
+                     juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
                 results.editorsSkippedBecause = "no display";
             else if (!slots[0].owner->hasEditor())
                 results.editorsSkippedBecause = "the plug-in has no editor";
@@ -942,7 +944,7 @@ namespace
             results.audioThreadAllocations = heapCalls.allocations;
             results.audioThreadFrees = heapCalls.frees;
             results.audioThreadTlsSetUps = heapCalls.threadLocalSetUps;
-        results.audioThreadHostCalls = heapCalls.byHost;
+            results.audioThreadHostCalls = heapCalls.byHost;
             if (heapCalls.allocations + heapCalls.frees > 0)
             {
                 std::cout << "heap calls on the audio thread inside the plug-in, the first few:" << std::endl;

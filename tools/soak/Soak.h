@@ -22,6 +22,7 @@ struct Options
     bool fast = false;   // no waiting for the period: as fast as the machine goes
     bool series = false; // each instance takes the previous one's output, not the programme
     bool tolerateLateBlocks = false;
+    bool editors = true;
     juce::File presetFolder; // .vstpreset files for a VST3; its standard folders otherwise
     juce::String lv2Path;
 };

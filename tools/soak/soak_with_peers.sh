@@ -45,7 +45,8 @@ display=()
 runs=(
   "Sombrix2_1x|$bundle|--oversampling off --presets $presets"
   "Sombrix2_8x|$bundle|--oversampling 8x --presets $presets"
-  "x42_fil4|http://gareus.org/oss/lv2/fil4#stereo|"
+  # fil4's OpenGL editor crashes inside its own idle callback under Xvfb: its DSP runs without it.
+  "x42_fil4|http://gareus.org/oss/lv2/fil4#stereo|--no-editors"
   "LSP_ParaEQ_x16|http://lsp-plug.in/plugins/lv2/para_equalizer_x16_stereo|"
 )
 summaries=()
