@@ -18,7 +18,7 @@ MAN_DIR ?= $(HOME)/.local/share/man/man1
 ARTEFACTS = $(RELEASE_DIR)/Sombrix2_artefacts/Release
 VST3_FACTORY_PRESETS = $(RELEASE_DIR)/factory-presets/vst3
 
-.PHONY: deps run build-release install deb demo test test-asan test-tsan fuzz bench contact-sheet clean
+.PHONY: deps run build-release install deb demo test test-asan test-tsan fuzz bench soak contact-sheet clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -143,6 +143,13 @@ bench: deps
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DSOMBRIX2_BUILD_TESTS=OFF -DSOMBRIX2_BUILD_BENCHMARKS=ON
 	cmake --build $(RELEASE_DIR) -j$(JOBS) --target sombrix2_bench
 	$(RELEASE_DIR)/bench/sombrix2_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+
+# An hour of a mixing session, 32 instances, Sombrix2's VST3 at 1x and at 8x and then x42 fil4 and
+# LSP's parametric equaliser through the same workload, and a table. SOAK_SECONDS=600 for less.
+SOAK_SECONDS ?= 3600
+SOAK_INSTANCES ?= 32
+soak: deps
+	tools/soak/soak_with_peers.sh --seconds $(SOAK_SECONDS) --instances $(SOAK_INSTANCES)
 
 clean:
 	rm -rf $(BUILD_DIR) $(RELEASE_DIR) $(ASAN_DIR) $(TSAN_DIR) $(FUZZ_DIR)
