@@ -5,6 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <vector>
+
 namespace
 {
 namespace id = ParameterIds;
@@ -51,10 +54,29 @@ void processBlockBenchmark (benchmark::State& state)
     const auto driveTypeB = state.range (2) != 0;
     const auto postEq = state.range (3) != 0;
     const auto silent = state.range (4) != 0;
+    const auto automated = state.range (5) != 0;
 
     RodarororAudioProcessor processor;
     applyWorkload (processor, oversamplingIndex, driveOn, driveTypeB, postEq);
     processor.prepareToPlay (sampleRate, blockSize);
+
+    // An automated row moves every knob along a slow sine of its own phase, a new value each
+    // block, as a host plays automation lanes: the filters and the drive never stop gliding.
+    std::vector<std::pair<juce::AudioProcessorParameter*, float>> knobs;
+    for (auto* parameter : processor.getParameters())
+        if (dynamic_cast<juce::AudioParameterFloat*> (parameter) != nullptr)
+            knobs.emplace_back (parameter, parameter->getValue());
+    double seconds = 0.0;
+    const auto automate = [&]
+    {
+        seconds += blockSize / sampleRate;
+        for (size_t k = 0; k < knobs.size(); ++k)
+        {
+            const auto phase =
+                juce::MathConstants<double>::twoPi * (0.5 * seconds + (double) k / (double) knobs.size());
+            knobs[k].first->setValue (juce::jlimit (0.0f, 1.0f, knobs[k].second + 0.1f * (float) std::sin (phase)));
+        }
+    };
 
     juce::AudioBuffer<float> noise (2, blockSize * 64);
     juce::Random random (12345);
@@ -87,6 +109,8 @@ void processBlockBenchmark (benchmark::State& state)
             block.clear();
         else
             nextNoiseBlock();
+        if (automated)
+            automate();
         processor.processBlock (block, midi);
         benchmark::DoNotOptimize (block.getReadPointer (0));
     }
@@ -99,19 +123,23 @@ void processBlockBenchmark (benchmark::State& state)
 } // namespace
 
 // Arguments: oversampling index, drive on, drive type B, drive after the EQ, silent input after
-// 64 blocks of noise.
+// 64 blocks of noise, every knob automated.
 BENCHMARK (processBlockBenchmark)
-    ->ArgNames ({ "os", "drive", "typeB", "post", "silent" })
-    ->Args ({ 0, 0, 0, 1, 0 }) // five filters, drive off
-    ->Args ({ 0, 0, 0, 1, 1 })
-    ->Args ({ 0, 1, 0, 1, 0 })
-    ->Args ({ 0, 1, 1, 0, 0 })
-    ->Args ({ 1, 1, 0, 1, 0 })
-    ->Args ({ 2, 1, 0, 1, 0 })
-    ->Args ({ 3, 0, 0, 1, 0 })
-    ->Args ({ 3, 0, 0, 1, 1 })
-    ->Args ({ 3, 1, 0, 1, 0 })
-    ->Args ({ 3, 1, 1, 0, 0 });
+    ->ArgNames ({ "os", "drive", "typeB", "post", "silent", "automated" })
+    ->Args ({ 0, 0, 0, 1, 0, 0 }) // five filters, drive off
+    ->Args ({ 0, 0, 0, 1, 1, 0 })
+    ->Args ({ 0, 0, 0, 1, 0, 1 })
+    ->Args ({ 0, 1, 0, 1, 0, 0 })
+    ->Args ({ 0, 1, 0, 1, 0, 1 })
+    ->Args ({ 0, 1, 1, 0, 0, 0 })
+    ->Args ({ 1, 1, 0, 1, 0, 0 })
+    ->Args ({ 2, 1, 0, 1, 0, 0 })
+    ->Args ({ 3, 0, 0, 1, 0, 0 })
+    ->Args ({ 3, 0, 0, 1, 1, 0 })
+    ->Args ({ 3, 0, 0, 1, 0, 1 })
+    ->Args ({ 3, 1, 0, 1, 0, 0 })
+    ->Args ({ 3, 1, 0, 1, 0, 1 })
+    ->Args ({ 3, 1, 1, 0, 0, 0 });
 
 namespace
 {

@@ -140,24 +140,18 @@ private:
         }
     }
 
-    // The coefficients a group works with at `step`: each biquad those of the frame it takes.
+    // The coefficients a gliding group works with at `step`: each biquad those of the frame it
+    // takes.
     __attribute__ ((always_inline)) GroupCoefficients coefficientsAt (size_t group, size_t step) const noexcept
     {
-        if constexpr (gliding)
-        {
-            const auto& base = groupCoefficients[group];
-            const auto& perFrame = groupSteps[group];
-            const auto frame = broadcast<Lanes> (static_cast<double> (step)) + laneFrameOffsets[group];
-            return { base.b0 + perFrame.b0 * frame,
-                     base.b1 + perFrame.b1 * frame,
-                     base.b2 + perFrame.b2 * frame,
-                     base.a1 + perFrame.a1 * frame,
-                     base.a2 + perFrame.a2 * frame };
-        }
-        else
-        {
-            return groupCoefficients[group];
-        }
+        const auto& base = groupCoefficients[group];
+        const auto& perFrame = groupSteps[group];
+        const auto frame = broadcast<Lanes> (static_cast<double> (step)) + laneFrameOffsets[group];
+        return { base.b0 + perFrame.b0 * frame,
+                 base.b1 + perFrame.b1 * frame,
+                 base.b2 + perFrame.b2 * frame,
+                 base.a1 + perFrame.a1 * frame,
+                 base.a2 + perFrame.a2 * frame };
     }
 
     // `low` in lanes 0-1, `high` in lanes 2-3.
@@ -229,7 +223,10 @@ private:
         const auto inputs = groupInputs (frame, outputs);
         for (size_t group = 0; group < numGroups; ++group)
         {
-            const auto c = coefficientsAt (group, step);
+            [[maybe_unused]] GroupCoefficients moved;
+            if constexpr (gliding)
+                moved = coefficientsAt (group, step);
+            const auto& c = gliding ? moved : groupCoefficients[group];
             auto& state = groupStates[group];
             const auto x = inputs[group];
             const auto y = (c.b0 * x) + state.s1;
