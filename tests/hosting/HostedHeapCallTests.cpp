@@ -1,5 +1,6 @@
-// The built plug-ins, hosted, make no heap call while they process: JUCE 7.0.5's VST3 wrapper
-// copied a vector on every call until the build gave it a corrected header.
+// The built plug-ins, hosted, make no heap call while they process, also when the oversampling
+// factor changes: JUCE 7.0.5's VST3 wrapper copied a vector on every call, and posted a message
+// for every new latency, until the build patched it.
 #include "HeapCounter.h"
 #include "HostingSupport.h"
 
@@ -40,14 +41,22 @@ TEST_P (HostedProcessing, MakesNoHeapCallOnceRunning)
     }
     ASSERT_GT (soak::heap::counts().allocations, 0u);
 
+    // The factor changes every 50 blocks between them: the plug-in takes it up, cross-fades and
+    // reports its new latency from the audio thread.
+    juce::AudioProcessorParameter* oversampling = nullptr;
+    for (auto* parameter : plugin->getParameters())
+        if (parameter->getName (64) == "OverSampling")
+            oversampling = parameter;
+    ASSERT_NE (oversampling, nullptr);
+
     soak::heap::resetCounts();
+    for (int block = 0; block < 200; ++block)
     {
+        if (block % 50 == 25)
+            oversampling->setValue (block % 100 == 25 ? 1.0f : 0.0f);
+        fill();
         soak::heap::CountedRegion region;
-        for (int block = 0; block < 200; ++block)
-        {
-            fill();
-            plugin->processBlock (buffer, midi);
-        }
+        plugin->processBlock (buffer, midi);
     }
     const auto counts = soak::heap::counts();
     std::ostringstream stacks;

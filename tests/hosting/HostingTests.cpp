@@ -131,7 +131,7 @@ TEST_P (Hosted, AcceptsMonoAndStereoAndRefusesMixedLayouts)
 }
 
 // The host's own bypass (the switch a VST3 host puts on every plug-in) keeps the signal as late
-// as the latency the host compensates.
+// as the latency the host compensates, once it has faded in.
 TEST (HostedVST3, TheHostsBypassDelaysByTheReportedLatency)
 {
     juce::AudioPluginFormatManager manager;
@@ -160,7 +160,13 @@ TEST (HostedVST3, TheHostsBypassDelaysByTheReportedLatency)
     }
     ASSERT_EQ (plugin->getLatencySamples(), 4);
 
+    // The bypass fades in over 10 ms: two blocks.
     bypass->setValueNotifyingHost (1.0f);
+    for (int block = 0; block < 2; ++block)
+    {
+        buffer.clear();
+        plugin->processBlock (buffer, midi);
+    }
     buffer.clear();
     buffer.setSample (0, 100, 0.5f);
     buffer.setSample (1, 200, 0.25f);
