@@ -1,5 +1,6 @@
-// Counts every heap allocation the process makes while a flag is up, by replacing the global
-// allocation functions of this test binary.
+// Counts every heap allocation the counting thread makes while a flag is up, by replacing the
+// global allocation functions of this test binary. Other threads (the framework's timer thread)
+// are left out: their allocations are not the audio thread's.
 #include "ParameterIds.h"
 #include "ProcessorHarness.h"
 #include "TestSignals.h"
@@ -9,15 +10,34 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <thread>
+
+namespace juce
+{
+// The framework's own message pump on Linux, to deliver posted messages without a modal loop.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace
 {
 std::atomic<bool> counting{ false };
+std::atomic<std::thread::id> countingThread;
 std::atomic<int> allocations{ 0 };
+
+void startCounting()
+{
+    countingThread = std::this_thread::get_id();
+    counting = true;
+}
+
+void stopCounting()
+{
+    counting = false;
+}
 
 void* allocate (std::size_t size)
 {
-    if (counting.load())
+    if (counting.load() && countingThread.load() == std::this_thread::get_id())
         ++allocations;
     if (auto* memory = std::malloc (size == 0 ? 1 : size))
         return memory;
@@ -59,7 +79,7 @@ TEST (Allocation, ProcessBlockNeverAllocatesUnderAutomationAndOversamplingChange
 
     juce::Random random (7);
     auto& parameters = h.processor.getParameters();
-    counting = true;
+    startCounting();
     for (int block = 0; block < 400; ++block)
     {
         // Automation arrives between blocks as it does from a host: any parameter, any value.
@@ -71,7 +91,7 @@ TEST (Allocation, ProcessBlockNeverAllocatesUnderAutomationAndOversamplingChange
         juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), 2, 0, 1 + (block * 37) % 512);
         h.processor.processBlock (slice, midi);
     }
-    counting = false;
+    stopCounting();
     EXPECT_EQ (allocations.load(), 0);
 }
 
@@ -84,7 +104,7 @@ TEST (Allocation, BypassingByPowerSwitchOrHostNeverAllocates)
     juce::MidiBuffer midi;
     auto* power = h.processor.valueTreeState->getParameter (ParameterIds::power);
 
-    counting = true;
+    startCounting();
     for (int block = 0; block < 60; ++block)
     {
         juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), 2, 0, 1 + (block * 37) % 512);
@@ -94,6 +114,35 @@ TEST (Allocation, BypassingByPowerSwitchOrHostNeverAllocates)
         else
             h.processor.processBlock (slice, midi);
     }
-    counting = false;
+    stopCounting();
     EXPECT_EQ (allocations.load(), 0);
+}
+
+// A parameter automated while the editor is open tells the editor's attachments through an
+// AsyncUpdater from the audio thread, which posts to the message queue: a post must find room.
+TEST (Allocation, PostingToTheMessageQueueReusesItsStorage)
+{
+    struct Counter final : public juce::AsyncUpdater
+    {
+        void handleAsyncUpdate() override { ++delivered; }
+        int delivered = 0;
+    } counter;
+    const auto deliver = []
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+    };
+
+    counter.triggerAsyncUpdate();
+    deliver();
+    for (int post = 0; post < 100; ++post)
+    {
+        startCounting();
+        counter.triggerAsyncUpdate();
+        stopCounting();
+        deliver();
+    }
+    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_EQ (counter.delivered, 101);
 }
