@@ -47,11 +47,16 @@ PresetLookAndFeel::PresetLookAndFeel()
     setColour (juce::PopupMenu::backgroundColourId, juce::Colour (62, 64, 66));
 }
 
+PresetLookAndFeel::DisplayTypeface::DisplayTypeface()
+    : typeface (
+          juce::Typeface::createSystemTypefaceFor (BinaryData::KarmillaBold_ttf, BinaryData::KarmillaBold_ttfSize))
+{
+}
+
 juce::Font PresetLookAndFeel::getDisplayFont()
 {
-    return juce::Font (
-               juce::Typeface::createSystemTypefaceFor (BinaryData::KarmillaBold_ttf, BinaryData::KarmillaBold_ttfSize))
-        .withHeight (14.0f);
+    const juce::SharedResourcePointer<DisplayTypeface> shared;
+    return juce::Font (shared->typeface).withHeight (14.0f);
 }
 
 void PresetLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)

@@ -76,6 +76,15 @@ public:
     static int arrowSpaceFor (int boxWidth) noexcept { return juce::jmin (30, boxWidth * 2 / 5); }
 
 private:
+    // The embedded face, made once for every look-and-feel alive: each face made from memory
+    // keeps its own copy of the font and its own glyphs in the renderer's caches.
+    struct DisplayTypeface
+    {
+        juce::Typeface::Ptr typeface;
+        DisplayTypeface();
+    };
+    juce::SharedResourcePointer<DisplayTypeface> displayTypeface;
+
     float cornerSize = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetLookAndFeel)

@@ -1,5 +1,5 @@
-// Every change a user or a host makes while the music plays, at the lowest and the highest host
-// rate and at 1x and 8x: no click, thump or zipper, and once the change has settled, the sound of
+// Every change a user or a host makes while the music plays, at 44.1, 48 and 192 kHz and at 1x and
+// 8x: no click, thump or zipper, and once the change has settled, the sound of
 // an instance that started with the new settings.
 //
 // The click is measured the way a listener finds it: a 200 Hz tone at -12 dBFS runs through a
@@ -282,9 +282,14 @@ std::string nameOf (const ::testing::TestParamInfo<Setup>& info)
     return std::to_string ((int) info.param.sampleRate) + "Hz_" + std::to_string (1 << info.param.oversampling) + "x";
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    LowestAndHighestRateAtOneAndEightTimes,
-    SmoothChange,
-    ::testing::Values (Setup{ 44100.0, 0 }, Setup{ 44100.0, 3 }, Setup{ 192000.0, 0 }, Setup{ 192000.0, 3 }),
-    nameOf);
+// The lowest and the highest host rate, and the most common one.
+INSTANTIATE_TEST_SUITE_P (HostRatesAtOneAndEightTimes,
+                          SmoothChange,
+                          ::testing::Values (Setup{ 44100.0, 0 },
+                                             Setup{ 44100.0, 3 },
+                                             Setup{ 48000.0, 0 },
+                                             Setup{ 48000.0, 3 },
+                                             Setup{ 192000.0, 0 },
+                                             Setup{ 192000.0, 3 }),
+                          nameOf);
 } // namespace

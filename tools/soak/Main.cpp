@@ -147,7 +147,9 @@ juce::StringArray report (const soak::Options& options, const soak::Results& res
     check (results.nonFiniteBlocks == 0,
            "output finite",
            juce::String (results.nonFiniteBlocks) + " blocks with NaN or infinity" +
-               (results.firstNonFinite.isEmpty() ? "" : ", the first from " + results.firstNonFinite));
+               (results.firstNonFinite.isEmpty() ? "" : ", the first from " + results.firstNonFinite) + "; " +
+               juce::String (results.nonFiniteBlocksPassedOn) +
+               " passed the input's own on within a block (untouched, as in bypass)");
     check (results.loudBlocks == 0,
            "output within +24 dBFS",
            juce::String (results.loudBlocks) + " blocks beyond it" +

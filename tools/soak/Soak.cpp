@@ -178,6 +178,8 @@ namespace
     {
         std::atomic<juce::AudioPluginInstance*> live{ nullptr };
         std::atomic<bool> bypassed{ false };
+        // Where the last input block with a non-finite sample ended, in samples (audio thread).
+        std::int64_t nonFiniteInputUntil = -1;
         std::unique_ptr<juce::AudioPluginInstance> owner; // the message thread's
         std::unique_ptr<EditorWindow> editor;
         juce::AudioBuffer<float> buffer{ channels, blockSize };
@@ -460,6 +462,9 @@ namespace
                         slot.buffer.copyFrom (channel, 0, source, channel, 0, blockSize);
                     midi.clear();
 
+                    if (!isFinite (slot.buffer))
+                        slot.nonFiniteInputUntil = position + blockSize;
+
                     audioThreadSlot = (int) index;
                     const auto before = nanosecondsNow();
                     {
@@ -475,7 +480,7 @@ namespace
                     results.instanceBlocks.add (share);
                     if (share > instanceShare)
                         ++results.instanceBlocksOverShare;
-                    checkOutput (slot.buffer, (int) index, position);
+                    checkOutput (slot, (int) index, position);
                     if (options.series)
                         for (int channel = 0; channel < channels; ++channel)
                             chain.copyFrom (channel, 0, slot.buffer, channel, 0, blockSize);
@@ -495,8 +500,21 @@ namespace
             audioFinished = true;
         }
 
-        void checkOutput (const juce::AudioBuffer<float>& buffer, int slot, std::int64_t position) noexcept
+        static bool isFinite (const juce::AudioBuffer<float>& buffer) noexcept
         {
+            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    if (!std::isfinite (buffer.getSample (channel, i)))
+                        return false;
+            return true;
+        }
+
+        // Non-finite output is a fault unless the input had some too, up to a block before
+        // (the latency): a plug-in that passes its input through untouched, as a bypassed one
+        // must, passes the host's NaN on with it. One that outlasts the input's is a fault.
+        void checkOutput (const Slot& slot, int index, std::int64_t position) noexcept
+        {
+            const auto& buffer = slot.buffer;
             auto finite = true;
             auto peak = 0.0f;
             for (int channel = 0; channel < channels; ++channel)
@@ -511,10 +529,12 @@ namespace
                 }
             }
             results.loudestPeak = std::max (results.loudestPeak, peak);
-            if (!finite && results.nonFiniteBlocks++ == 0)
-                firstNonFinite = { slot, position };
+            if (!finite && slot.nonFiniteInputUntil >= 0 && position < slot.nonFiniteInputUntil + blockSize)
+                ++results.nonFiniteBlocksPassedOn;
+            else if (!finite && results.nonFiniteBlocks++ == 0)
+                firstNonFinite = { index, position };
             if (peak > outputBound && results.loudBlocks++ == 0)
-                firstLoud = { slot, position };
+                firstLoud = { index, position };
         }
 
         // ---------------------------------------------------------------- watchdog

@@ -45,6 +45,7 @@ struct Results
     std::uint64_t lateCycles = 0, instanceBlocksOverShare = 0;
 
     std::uint64_t nonFiniteBlocks = 0, loudBlocks = 0;
+    std::uint64_t nonFiniteBlocksPassedOn = 0; // non-finite input passed on within a block
     float loudestPeak = 0.0f;
     juce::String firstNonFinite, firstLoud;
     double nanBurstAtSecond = 0.0;
