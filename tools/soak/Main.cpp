@@ -174,9 +174,16 @@ juce::StringArray report (const soak::Options& options, const soak::Results& res
            juce::String (results.roundTripsChecked - results.roundTripFailures.size()) + " of " +
                juce::String (options.instances) +
                (results.roundTripFailures.isEmpty() ? "" : "; " + results.roundTripFailures.joinIntoString ("; ")));
-    check (results.rssGrowthBytes() <= soak::allowedRssGrowth,
-           "resident memory after warm-up grows by at most 1 MB",
-           juce::String ((double) results.rssGrowthBytes() / 1024.0, 0) + " kB");
+    // The first minute fills the caches the editors' pictures and fonts keep (tens of MB with
+    // editors opening at every size); what grows after it is what the session leaks.
+    if (options.seconds >= 2.0 * soak::memoryWarmUpSeconds)
+        check (results.rssGrowthBytes() <= soak::allowedRssGrowth,
+               "resident memory after the first minute grows by at most 1 MB",
+               juce::String ((double) results.rssGrowthBytes() / 1024.0, 0) + " kB");
+    else
+        std::cout << "  (not checked) resident memory after the first minute: a run of under two minutes has "
+                     "too little after it"
+                  << std::endl;
 
     std::cout << std::endl
               << "SUMMARY " << (failed.isEmpty() ? "PASS" : "FAIL")

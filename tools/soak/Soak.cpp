@@ -250,7 +250,7 @@ namespace
                 slot.live = slot.owner.get();
 
             results.rssStart = { 0.0, residentBytes() };
-            baselineSecond = std::min (60.0, options.seconds / 3.0);
+            baselineSecond = memoryWarmUpSeconds;
             scheduleFirstActions();
 
             std::thread audio ([this] { audioThread(); });
@@ -1015,7 +1015,7 @@ namespace
         Due gestureDue{ 0.0, 0.4 }, saveDue{ 0.0, 1.0 }, restoreDue{ 0.0, 1.5 }, presetDue{ 0.0, 2.0 },
             editorOpenDue{ 0.0, 4.0 }, editorResizeDue{ 0.0, 0.7 }, oversamplingDue{ 0.0, 3.0 }, bypassDue{ 0.0, 2.0 },
             replaceDue{ 0.0, 15.0 };
-        double baselineSecond = 60.0;
+        double baselineSecond = memoryWarmUpSeconds;
         bool baselineTaken = false;
     };
 } // namespace

@@ -72,4 +72,6 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 128;
 constexpr float outputBound = 15.848932f; // +24 dBFS
 constexpr std::int64_t allowedRssGrowth = 1024 * 1024;
+// Resident memory is measured against its size this far into the session.
+constexpr double memoryWarmUpSeconds = 60.0;
 } // namespace soak
