@@ -246,11 +246,12 @@ private:
 
     std::array<GroupCoefficients, numGroups> groupCoefficients;
     std::array<GroupState, numGroups> groupStates;
+    // Only a gliding pipeline has these; a pipeline held still carries an empty struct instead.
     struct Unused
     {
     };
-    [[no_unique_address]] std::conditional_t<gliding, std::array<GroupCoefficients, numGroups>, Unused> groupSteps;
+    std::conditional_t<gliding, std::array<GroupCoefficients, numGroups>, Unused> groupSteps;
     // Per lane: the frame (counted from the design) that lane's biquad takes at step 0.
-    [[no_unique_address]] std::conditional_t<gliding, std::array<Lanes, numGroups>, Unused> laneFrameOffsets;
+    std::conditional_t<gliding, std::array<Lanes, numGroups>, Unused> laneFrameOffsets;
 };
 } // namespace dsp
