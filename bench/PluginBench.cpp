@@ -10,7 +10,9 @@
 // TARGET is a .vst3 bundle, an LV2 URI, `baseline` (five biquads) or `baseline-os8` (the same
 // inside 8x oversampling with an arctangent drive). The last line is
 //   RESULT name=<label> ns_per_frame=<median> rtf=<median> latency=<samples>
+#include "StereoLayout.h"
 #include <juce_audio_processors/juce_audio_processors.h>
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
@@ -250,28 +252,6 @@ std::unique_ptr<juce::AudioProcessor> load (const Options& options, juce::AudioP
     fail ("this build hosts no format for " + options.target);
 }
 
-// Both main buses stereo, any side buses off where the plug-in allows it. LV2 plug-ins have a
-// fixed layout, which JUCE's host will not change even to itself: one whose main buses are
-// stereo already is taken as it is.
-bool hasStereoMainBuses (const juce::AudioProcessor& processor)
-{
-    return processor.getMainBusNumInputChannels() == 2 && processor.getMainBusNumOutputChannels() == 2;
-}
-
-bool setStereoLayout (juce::AudioProcessor& processor)
-{
-    auto layout = processor.getBusesLayout();
-    for (auto& bus : layout.inputBuses)
-        bus = juce::AudioChannelSet::disabled();
-    for (auto& bus : layout.outputBuses)
-        bus = juce::AudioChannelSet::disabled();
-    if (!layout.inputBuses.isEmpty())
-        layout.inputBuses.getReference (0) = juce::AudioChannelSet::stereo();
-    if (!layout.outputBuses.isEmpty())
-        layout.outputBuses.getReference (0) = juce::AudioChannelSet::stereo();
-    return processor.setBusesLayout (layout) || hasStereoMainBuses (processor);
-}
-
 // A plug-in that takes only mono runs as one instance per channel.
 bool setMonoLayout (juce::AudioProcessor& processor)
 {
@@ -406,7 +386,7 @@ int main (int argc, char* argv[])
 
     std::vector<std::unique_ptr<juce::AudioProcessor>> processors;
     processors.push_back (load (options, formats));
-    if (!setStereoLayout (*processors[0]))
+    if (!hostedlayout::setStereoLayout (*processors[0]))
     {
         processors.push_back (load (options, formats));
         for (auto& processor : processors)

@@ -459,18 +459,6 @@ void SignalChain::shape (const Voicing& voicing,
                          size_t numFrames) noexcept
 {
     const auto motion = path.moving ? Equaliser::Motion{ &path.steps, path.framesSinceDesign } : Equaliser::Motion{};
-    if (!voicing.driveOn)
-    {
-        Equaliser::process (
-            numFrames,
-            voicing.stageOn,
-            path.coefficients,
-            states,
-            [input] (size_t i) { return loadFrame (input + 2 * i); },
-            [output] (size_t i, StereoSample y) { storeFrame (output + 2 * i, y); },
-            motion);
-        return;
-    }
 
     // While the amount glides, every frame takes the curve of its own point between two designs:
     // the drive's level follows the amount without steps.
@@ -495,7 +483,7 @@ void SignalChain::shape (const Voicing& voicing,
     using Fast = std::integral_constant<DriveCurve::Precision, DriveCurve::Precision::fast>;
 
     const auto* equaliserInput = input;
-    if (!voicing.drivePostEq)
+    if (voicing.driveOn && !voicing.drivePostEq)
     {
         drive (Exact{}, input, output);
         equaliserInput = output;
@@ -508,7 +496,7 @@ void SignalChain::shape (const Voicing& voicing,
         [equaliserInput] (size_t i) { return loadFrame (equaliserInput + 2 * i); },
         [output] (size_t i, StereoSample y) { storeFrame (output + 2 * i, y); },
         motion);
-    if (voicing.drivePostEq)
+    if (voicing.driveOn && voicing.drivePostEq)
         drive (Fast{}, output, output);
 }
 

@@ -2,6 +2,7 @@
 
 #include "HeapCounter.h"
 #include "SoakInput.h"
+#include "StereoLayout.h"
 
 #include <atomic>
 #include <cmath>
@@ -124,27 +125,6 @@ namespace
         explicit ActivityScope (const char* what) { messageThreadActivity = what; }
         ~ActivityScope() { messageThreadActivity = "idle"; }
     };
-
-    bool hasStereoMainBuses (const juce::AudioProcessor& processor)
-    {
-        return processor.getMainBusNumInputChannels() == 2 && processor.getMainBusNumOutputChannels() == 2;
-    }
-
-    // Both main buses stereo and any side buses off; an LV2's fixed layout is taken as it is when its
-    // main buses are stereo already.
-    bool setStereoLayout (juce::AudioProcessor& processor)
-    {
-        auto layout = processor.getBusesLayout();
-        for (auto& bus : layout.inputBuses)
-            bus = juce::AudioChannelSet::disabled();
-        for (auto& bus : layout.outputBuses)
-            bus = juce::AudioChannelSet::disabled();
-        if (!layout.inputBuses.isEmpty())
-            layout.inputBuses.getReference (0) = juce::AudioChannelSet::stereo();
-        if (!layout.outputBuses.isEmpty())
-            layout.outputBuses.getReference (0) = juce::AudioChannelSet::stereo();
-        return processor.setBusesLayout (layout) || hasStereoMainBuses (processor);
-    }
 
     // Parameters that set a level are automated only between their bottom and their default (no
     // more than unity gain), so that the +24 dBFS bound on the output means a fault, not a setting.
@@ -306,7 +286,7 @@ namespace
             auto instance = formats.createPluginInstance (description, sampleRate, blockSize, error);
             if (instance == nullptr)
                 return nullptr;
-            if (!setStereoLayout (*instance))
+            if (!hostedlayout::setStereoLayout (*instance))
             {
                 error = "it takes no stereo layout";
                 return nullptr;
