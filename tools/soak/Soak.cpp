@@ -4,6 +4,7 @@
 #include "SoakInput.h"
 #include "StereoLayout.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <csignal>
@@ -11,6 +12,7 @@
 #include <ctime>
 #include <execinfo.h>
 #include <iostream>
+#include <malloc.h>
 #include <pthread.h>
 #include <thread>
 #include <unistd.h>
@@ -40,8 +42,11 @@ namespace
         return (std::int64_t) now.tv_sec * 1000000000 + now.tv_nsec;
     }
 
+    // Free heap pages go back to the system first, so that what is counted is what is in use, not
+    // how the allocator happens to hold its free space at that moment.
     std::int64_t residentBytes()
     {
+        malloc_trim (0);
         std::int64_t pages = 0, resident = 0;
         if (auto* statm = std::fopen ("/proc/self/statm", "r"))
         {
@@ -237,6 +242,7 @@ namespace
             std::thread watchdog ([this] { watchdogThread(); });
             messageLoop();
             audio.join();
+            closeEditors();
             results.rssEnd = { audioSeconds(), residentBytes() };
             if (!baselineTaken)
                 results.rssBaseline = results.rssEnd;
@@ -597,7 +603,9 @@ namespace
                 {
                 }
                 const auto now = audioSeconds();
-                if (!baselineTaken && now >= baselineSecond)
+                // An open editor holds its pictures and window; the baseline is taken with none
+                // open, as the end is, so that the two compare like with like.
+                if (!baselineTaken && now >= baselineSecond && !anyEditorOpen())
                 {
                     results.rssBaseline = { now, residentBytes() };
                     baselineTaken = true;
@@ -906,16 +914,26 @@ namespace
                    juce::String ((double) place.second / sampleRate, 3) + " s";
         }
 
-        void finish()
+        bool anyEditorOpen() const
         {
-            const ActivityScope activity ("checking that each state round-trips");
-            for (size_t index = 0; index < slots.size(); ++index)
-                endGesturesOn ((int) index);
+            return std::any_of (slots.begin(), slots.end(), [] (const auto& slot) { return slot.editor != nullptr; });
+        }
+
+        void closeEditors()
+        {
             for (auto& slot : slots)
                 slot.editor.reset();
             while (juce::dispatchNextMessageOnSystemQueue (true))
             {
             }
+        }
+
+        void finish()
+        {
+            const ActivityScope activity ("checking that each state round-trips");
+            for (size_t index = 0; index < slots.size(); ++index)
+                endGesturesOn ((int) index);
+            closeEditors();
 
             for (size_t index = 0; index < slots.size(); ++index)
             {
