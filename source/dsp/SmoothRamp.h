@@ -46,8 +46,9 @@ public:
         if (isSmoothing())
         {
             const auto h = progress();
-            start = valueAt (h);
+            const auto value = valueAt (h);
             startSlope = slopeAt (h);
+            start = value;
         }
         else
         {
