@@ -10,7 +10,7 @@
 // TARGET is a .vst3 bundle, an LV2 URI, `baseline` (five biquads) or `baseline-os8` (the same
 // inside 8x oversampling with an arctangent drive). The last line is
 //   RESULT name=<label> ns_per_frame=<median> rtf=<median> latency=<samples>
-#include "StereoLayout.h"
+#include "HostedPlugins.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <juce_dsp/juce_dsp.h>
@@ -223,33 +223,16 @@ std::unique_ptr<juce::AudioProcessor> load (const Options& options, juce::AudioP
     if (options.target == "baseline" || options.target == "baseline-os8")
         return std::make_unique<PlainJuceChain> (options.target == "baseline-os8");
 
-    const auto isVst3 = options.target.endsWithIgnoreCase (".vst3");
-    for (auto* format : formats.getFormats())
-    {
-        if (format->getName() != (isVst3 ? "VST3" : "LV2"))
-            continue;
-        juce::String target = options.target;
-        if (isVst3)
-            target = juce::File::getCurrentWorkingDirectory().getChildFile (target).getFullPathName();
-        else if (options.lv2Path.isNotEmpty())
-        {
-            juce::FileSearchPath paths;
-            for (const auto& folder : juce::StringArray::fromTokens (options.lv2Path, ":", ""))
-                paths.add (juce::File::getCurrentWorkingDirectory().getChildFile (folder));
-            format->searchPathsForPlugins (paths, false, false);
-        }
-
-        juce::OwnedArray<juce::PluginDescription> types;
-        format->findAllTypesForFile (types, target);
-        if (types.isEmpty())
-            fail ("no plug-in found at " + options.target);
-        juce::String error;
-        auto instance = formats.createPluginInstance (*types[0], sampleRate, blockSize, error);
-        if (instance == nullptr)
-            fail ("cannot load " + options.target + ": " + error);
-        return instance;
-    }
-    fail ("this build hosts no format for " + options.target);
+    const auto found = hostedplugins::find (formats, options.target, options.lv2Path);
+    if (found.format == nullptr)
+        fail ("this build hosts no format for " + options.target);
+    if (!found.description.has_value())
+        fail ("no plug-in found at " + options.target);
+    juce::String error;
+    auto instance = formats.createPluginInstance (*found.description, sampleRate, blockSize, error);
+    if (instance == nullptr)
+        fail ("cannot load " + options.target + ": " + error);
+    return instance;
 }
 
 // A plug-in that takes only mono runs as one instance per channel.
@@ -386,7 +369,7 @@ int main (int argc, char* argv[])
 
     std::vector<std::unique_ptr<juce::AudioProcessor>> processors;
     processors.push_back (load (options, formats));
-    if (!hostedlayout::setStereoLayout (*processors[0]))
+    if (!hostedplugins::setStereoLayout (*processors[0]))
     {
         processors.push_back (load (options, formats));
         for (auto& processor : processors)

@@ -1,8 +1,8 @@
 #include "Soak.h"
 
 #include "HeapCounter.h"
+#include "HostedPlugins.h"
 #include "SoakInput.h"
-#include "StereoLayout.h"
 
 #include <algorithm>
 #include <atomic>
@@ -256,35 +256,21 @@ namespace
         // ---------------------------------------------------------------- loading
         bool findPlugin()
         {
-            const auto isVst3 = options.plugin.endsWithIgnoreCase (".vst3");
-            for (auto* format : formats.getFormats())
+            const auto found = hostedplugins::find (formats, options.plugin, options.lv2Path);
+            if (found.format == nullptr)
             {
-                if (format->getName() != (isVst3 ? "VST3" : "LV2"))
-                    continue;
-                auto target = options.plugin;
-                if (isVst3)
-                    target = juce::File::getCurrentWorkingDirectory().getChildFile (target).getFullPathName();
-                else if (options.lv2Path.isNotEmpty())
-                {
-                    juce::FileSearchPath paths;
-                    for (const auto& folder : juce::StringArray::fromTokens (options.lv2Path, ":", ""))
-                        paths.add (juce::File::getCurrentWorkingDirectory().getChildFile (folder));
-                    format->searchPathsForPlugins (paths, false, false);
-                }
-                juce::OwnedArray<juce::PluginDescription> types;
-                format->findAllTypesForFile (types, target);
-                if (types.isEmpty())
-                {
-                    results.errors.add ("no plug-in found at " + options.plugin);
-                    return false;
-                }
-                description = *types[0];
-                results.pluginName = description.name;
-                results.format = format->getName();
-                return true;
+                results.errors.add ("this host loads no format for " + options.plugin);
+                return false;
             }
-            results.errors.add ("this host loads no format for " + options.plugin);
-            return false;
+            if (!found.description.has_value())
+            {
+                results.errors.add ("no plug-in found at " + options.plugin);
+                return false;
+            }
+            description = *found.description;
+            results.pluginName = description.name;
+            results.format = found.format->getName();
+            return true;
         }
 
         std::unique_ptr<juce::AudioPluginInstance> createInstance (juce::String& error)
@@ -292,7 +278,7 @@ namespace
             auto instance = formats.createPluginInstance (description, sampleRate, blockSize, error);
             if (instance == nullptr)
                 return nullptr;
-            if (!hostedlayout::setStereoLayout (*instance))
+            if (!hostedplugins::setStereoLayout (*instance))
             {
                 error = "it takes no stereo layout";
                 return nullptr;
