@@ -104,8 +104,8 @@ private:
         // frame of the first one to come, counted from the design.
         struct Motion
         {
-            const Coefficients* steps = nullptr;
-            size_t framesSinceDesign = 0;
+            const Coefficients* steps; // null: the coefficients hold still
+            size_t framesSinceDesign;
         };
 
         // Runs `numFrames` frames from input (i) through the filters that are on into
@@ -118,7 +118,7 @@ private:
                              States& states,
                              Input&& input,
                              Output&& output,
-                             Motion motion = {}) noexcept
+                             Motion motion = Motion{ nullptr, 0 }) noexcept
         {
             Active active{};
             int numActive = 0;
