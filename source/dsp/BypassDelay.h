@@ -41,13 +41,15 @@ public:
         {
             auto* samples = block.getChannelPointer (channel);
             auto& past = history[channel];
-            const auto before = past;
+            // Only the last maximumDelay samples of the history can come out in this block.
+            std::array<float, maximumDelay> before;
+            std::copy (past.end() - maximumDelay, past.end(), before.begin());
             remember (past, samples, numSamples);
 
             for (int i = numSamples - 1; i >= delay; --i)
                 samples[i] = samples[i - delay];
             for (int i = 0; i < juce::jmin (delay, numSamples); ++i)
-                samples[i] = before[static_cast<size_t> (historyLength - delay + i)];
+                samples[i] = before[static_cast<size_t> (maximumDelay - delay + i)];
         }
     }
 

@@ -162,7 +162,6 @@ void SignalChain::designAtOnce (Path& path, const ParameterGlide& values) noexce
     const auto settings = values.current (requested);
     path.designed = path.coefficients = designFilters (settings, hostSampleRate * path.oversampler.getFactor());
     path.designedDriveAmount = path.driveAmount = settings.driveAmount;
-    path.drive = curveFor (path.voicing.driveTypeB, path.driveAmount);
     path.moving = false;
     path.framesSinceDesign = 0;
 }
@@ -174,7 +173,6 @@ void SignalChain::designNext (Path& path, const ParameterGlide& values) noexcept
     const auto settings = values.current (requested);
     path.coefficients = path.designed;
     path.driveAmount = path.designedDriveAmount;
-    path.drive = curveFor (path.voicing.driveTypeB, path.driveAmount);
     path.designed = designFilters (settings, hostSampleRate * path.oversampler.getFactor());
     path.designedDriveAmount = settings.driveAmount;
     path.framesSinceDesign = 0;
@@ -328,7 +326,6 @@ void SignalChain::startRequestedChange() noexcept
     switchFade.weight.reset (path.rampRate, fadeSeconds);
     switchFade.weight.setCurrentAndTargetValue (0.0f);
     switchFade.weight.setTargetValue (1.0f);
-    path.drive = curveFor (path.voicing.driveTypeB, path.driveAmount);
 }
 
 // A path that joins in the middle of the music first hears the last few milliseconds of input,
@@ -541,7 +538,7 @@ void SignalChain::processOversampled (Path& path, float* wet, size_t numFrames) 
     const auto numSamples = 2 * numFrames;
     auto* shaped = shapedFrames.data();
     const auto& voicing = path.voicing;
-    const auto& drive = path.drive;
+    const auto drive = curveFor (voicing.driveTypeB, path.driveAmount);
 
     auto mix = path.mixer;
     const auto steady = mix.steadyShares();

@@ -80,7 +80,6 @@ private:
             return stageOn == other.stageOn && driveOn == other.driveOn && drivePostEq == other.drivePostEq &&
                    driveTypeB == other.driveTypeB;
         }
-        bool operator!= (const Voicing& other) const noexcept { return !(*this == other); }
     };
 
     // The five filters in stage order. Those that are on run as one pipeline over a block,
@@ -271,7 +270,6 @@ private:
         float driveAmount = 1.0f, designedDriveAmount = 1.0f;
         bool moving = false;
         size_t framesSinceDesign = 0;
-        DriveCurve drive;
         Mixer mixer;
     };
 
