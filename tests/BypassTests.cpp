@@ -70,7 +70,7 @@ TEST_P (BypassAlignment, AnImpulseComesOutWhereTheReportedLatencySaysItWill)
         h.set (id::power, 0.0f);
     h.processor.prepareToPlay (48000.0, 512);
 
-    constexpr int impulseAt = 2000; // after the 20 ms fade-in of a fresh instance
+    constexpr int impulseAt = 2000;
     juce::AudioBuffer<float> input (2, 4096);
     input.clear();
     input.setSample (0, impulseAt, 0.5f);

@@ -49,19 +49,79 @@ TEST (Processing, PowerOffFadesToTheUntouchedSignalThenPassesItThroughBitForBit)
     EXPECT_GT (std::abs (output.getSample (0, 10) - input.getSample (0, 6)), 1e-3f);
 }
 
-TEST (Processing, FirstBlockFadesInFromSilenceOverTwentyMilliseconds)
+// A fresh instance is at its settings from the first sample: an audio editor processes every
+// selection with one, and an offline render must not lose the first transient to a fade-in. Its
+// output is that of an instance that had been running on silence before the tone, whose gains
+// had long arrived: at 1x the input itself, and with oversampling the input through the
+// oversampler, whose own error on this tone (measured against the input moved by the reported
+// latency) is stated below: its half-band filters do not delay a 440 Hz tone by a whole number
+// of samples, which leaves 0.0054 of this 0.25 tone at 2x, 0.0082 at 4x and 0.0084 at 8x.
+TEST (Processing, AFreshInstanceIsAtItsSettingsFromTheFirstSample)
+{
+    struct Case
+    {
+        double sampleRate;
+        int oversampling;
+        float oversamplerError;
+    };
+    for (const auto& c : { Case{ 44100.0, 0, 1e-6f },
+                           Case{ 48000.0, 0, 1e-6f },
+                           Case{ 44100.0, 1, 0.01f },
+                           Case{ 48000.0, 2, 0.01f },
+                           Case{ 96000.0, 3, 0.01f },
+                           Case{ 192000.0, 3, 0.01f } })
+    {
+        SCOPED_TRACE (juce::String (c.sampleRate) + " Hz, factor index " + juce::String (c.oversampling));
+        const auto toneLength = (int) (c.sampleRate * 0.05);
+        const auto tone = testsignals::sine (2, toneLength, 440.0, c.sampleRate, 0.25f);
+
+        ProcessorHarness fresh (2, c.sampleRate);
+        fresh.set (id::oversampling, (float) c.oversampling);
+        auto output = tone;
+        fresh.process (output, 512);
+
+        ProcessorHarness warmed (2, c.sampleRate);
+        warmed.set (id::oversampling, (float) c.oversampling);
+        juce::AudioBuffer<float> silenceThenTone (2, 4096 + toneLength);
+        silenceThenTone.clear();
+        for (int ch = 0; ch < 2; ++ch)
+            silenceThenTone.copyFrom (ch, 4096, tone, ch, 0, toneLength);
+        warmed.process (silenceThenTone, 512);
+        juce::AudioBuffer<float> warmedOutput (2, toneLength);
+        for (int ch = 0; ch < 2; ++ch)
+            warmedOutput.copyFrom (ch, 0, silenceThenTone, ch, 4096, toneLength);
+        EXPECT_LE (testsignals::largestDifference (output, warmedOutput), 1e-6f);
+
+        const auto latency = fresh.processor.getLatencySamples();
+        float largestError = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i + latency < toneLength; ++i)
+                largestError =
+                    std::max (largestError, std::abs (output.getSample (ch, i + latency) - tone.getSample (ch, i)));
+        EXPECT_LE (largestError, c.oversamplerError);
+    }
+}
+
+TEST (Processing, AFreshInstanceStartsAtItsGainsAndMixWhileLaterChangesStillRamp)
 {
     ProcessorHarness h;
     bandsOff (h);
-    auto buffer = testsignals::sine (2, 4800, 1000.0, 48000.0, 0.5f);
-    const auto input = buffer;
-    h.process (buffer, 512);
+    h.set ({ { id::inputGain, 6.0f }, { id::outputGain, -12.0f }, { id::mix, 50.0f } });
+    const auto input = testsignals::noise (2, 1024);
+    auto output = input;
+    h.process (output, 512);
+    const auto gain = juce::Decibels::decibelsToGain (-6.0f);
+    for (int i = 0; i < 1024; i += 31)
+        ASSERT_NEAR (output.getSample (0, i), input.getSample (0, i) * gain, 1e-6f) << "sample " << i;
 
-    EXPECT_EQ (buffer.getSample (0, 0), 0.0f);
-    EXPECT_LT (std::abs (buffer.getSample (0, 100)), std::abs (input.getSample (0, 100)) * 0.2f);
-    // From 960 samples (20 ms) on, input and output gains have arrived at 0 dB.
-    for (int i = 961; i < 4800; i += 37)
-        EXPECT_NEAR (buffer.getSample (0, i), input.getSample (0, i), 1e-6f);
+    // A change after the start still takes its 20 ms.
+    h.set (id::outputGain, 0.0f);
+    auto next = testsignals::noise (2, 1024, 0.5f, 77);
+    const auto nextInput = next;
+    h.process (next, 512);
+    EXPECT_NEAR (next.getSample (0, 0), nextInput.getSample (0, 0) * gain, 1e-4f);
+    EXPECT_NEAR (
+        next.getSample (0, 1020), nextInput.getSample (0, 1020) * juce::Decibels::decibelsToGain (6.0f), 1e-5f);
 }
 
 TEST (Processing, AGainChangeRampsSmoothlyOverTwentyMillisecondsFromTheNextBlock)

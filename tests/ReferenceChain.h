@@ -10,6 +10,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <utility>
+
 // The drive curves step by step with the standard library's arctangent.
 inline float referenceDrive (float x, bool typeB, float amount)
 {
@@ -53,6 +55,7 @@ public:
         inputGain.reset (sampleRate, 0.02);
         for (auto* gain : { &outputGain, &dryGain, &wetGain })
             gain->reset (oversampledRate, 0.02);
+        freshlyPrepared = true;
     }
 
     int latency() const { return (int) wetOversampler->getLatencyInSamples(); }
@@ -66,6 +69,10 @@ public:
         outputGain.setTargetValue (juce::Decibels::decibelsToGain (s.outputGainDb));
         dryGain.setTargetValue (1.0f - s.mixPercent / 100.0f);
         wetGain.setTargetValue (s.mixPercent / 100.0f);
+        // A freshly prepared chain starts at its settings; only later changes ramp.
+        if (std::exchange (freshlyPrepared, false))
+            for (auto* gain : { &inputGain, &outputGain, &dryGain, &wetGain })
+                gain->setCurrentAndTargetValue (gain->getTargetValue());
 
         const auto fs = sampleRate * (1 << index);
         const auto gainOf = [] (float db) { return juce::Decibels::decibelsToGain ((double) db); };
@@ -141,4 +148,5 @@ private:
     double sampleRate = 48000.0;
     int numChannels = 2;
     int index = -1;
+    bool freshlyPrepared = false;
 };

@@ -135,6 +135,12 @@ void SignalChain::setGainTargets (const ChainSettings& settings) noexcept
     }
 }
 
+void SignalChain::snapGains (Path& path) noexcept
+{
+    for (auto* gain : { &path.mixer.outputGain, &path.mixer.dryGain, &path.mixer.wetGain, &inputGain })
+        gain->setCurrentAndTargetValue (gain->getTargetValue());
+}
+
 SignalChain::Equaliser::Coefficients SignalChain::designFilters (const ChainSettings& settings,
                                                                  double sampleRate) const noexcept
 {
@@ -201,13 +207,24 @@ void SignalChain::process (juce::AudioBuffer<float>& buffer, const ChainSettings
     requested = settings;
     if (freshStart)
     {
-        // A fresh start takes every setting as it is, the bypass included.
+        // A fresh start takes every setting as it is, the bypass included, and the factor too
+        // unless bypassed (a factor chosen while bypassed waits for the sound to come back, its
+        // latency with it): a host may restore its state between preparing and the first block.
         engaged = !settings.bypassed;
+        if (engaged)
+        {
+            activeIndex = juce::jlimit (0, numOversamplingChoices - 1, settings.oversamplingIndex);
+            activePath().oversampler.reset();
+        }
         engagement.setCurrentAndTargetValue (engaged ? 1.0f : 0.0f);
         glide.values.snapTo (settings);
         glide.designPending = false;
         activePath().voicing = Voicing::of (settings);
         designAtOnce (activePath(), glide.values);
+        // The gains too: a ramp from silence would cut the first transient of every file rendered
+        // offline and of every selection an editor processes with a fresh instance.
+        setGainTargets (settings);
+        snapGains (activePath());
         freshStart = false;
     }
     setGainTargets (settings);
@@ -277,8 +294,7 @@ void SignalChain::restartAfterBypass() noexcept
         path.mixer = before.mixer;
         path.mixer.changeRate (path.rampRate);
     }
-    for (auto* gain : { &path.mixer.outputGain, &path.mixer.dryGain, &path.mixer.wetGain, &inputGain })
-        gain->setCurrentAndTargetValue (gain->getTargetValue());
+    snapGains (path);
     glide.values.snapTo (requested);
     glide.designPending = false;
     path.voicing = Voicing::of (requested);

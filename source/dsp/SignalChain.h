@@ -292,6 +292,8 @@ private:
     };
 
     void setGainTargets (const ChainSettings& settings) noexcept;
+    // The gains of the path and the input gain jump to their targets.
+    void snapGains (Path& path) noexcept;
     void designAtOnce (Path& path, const ParameterGlide& values) noexcept;
     void designNext (Path& path, const ParameterGlide& values) noexcept;
     Equaliser::Coefficients designFilters (const ChainSettings& settings, double sampleRate) const noexcept;
