@@ -3,6 +3,7 @@
 #include "HostileBlobs.h"
 #include "OutputChecks.h"
 #include "PluginProcessor.h"
+#include "RenderToolSupport.h"
 #include "Response.h"
 #include "TestSignals.h"
 #include "dsp/BiquadDesign.h"
@@ -21,124 +22,9 @@
 #include <unistd.h>
 #include <vector>
 
-namespace
-{
-struct Run
-{
-    int exitCode = -1;
-    juce::String output;
-};
+using namespace rendertool;
 
-Run runTool (const juce::StringArray& arguments)
-{
-    juce::StringArray command{ SOMBRIX2_RENDER_PATH };
-    command.addArray (arguments);
-    juce::ChildProcess process;
-    EXPECT_TRUE (process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
-    Run run;
-    run.output = process.readAllProcessOutput();
-    EXPECT_TRUE (process.waitForProcessToFinish (60000));
-    run.exitCode = (int) process.getExitCode();
-    return run;
-}
-
-struct MeasuredRun
-{
-    int exitCode = -1;
-    juce::String errors;
-    long peakKilobytes = 0; // the child's largest resident set
-};
-
-// Runs the tool in a child of its own, so that the kernel can say how much memory it took. A
-// tool still running after a minute is killed and reported as hanging.
-MeasuredRun runToolMeasuringMemory (const juce::StringArray& arguments)
-{
-    juce::StringArray command{ SOMBRIX2_RENDER_PATH };
-    command.addArray (arguments);
-    std::vector<std::string> words;
-    for (const auto& word : command)
-        words.push_back (word.toStdString());
-    std::vector<char*> argv;
-    for (auto& word : words)
-        argv.push_back (word.data());
-    argv.push_back (nullptr);
-
-    const juce::TemporaryFile errorFile;
-    const auto errorDescriptor = open (errorFile.getFile().getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT, 0600);
-    const auto child = fork();
-    if (child == 0)
-    {
-        dup2 (errorDescriptor, STDERR_FILENO);
-        execv (argv[0], argv.data());
-        _exit (127);
-    }
-    close (errorDescriptor);
-
-    MeasuredRun run;
-    int status = 0;
-    rusage usage{};
-    for (int waited = 0; wait4 (child, &status, WNOHANG, &usage) == 0; ++waited)
-    {
-        if (waited == 600)
-        {
-            kill (child, SIGKILL);
-            wait4 (child, &status, 0, &usage);
-            ADD_FAILURE() << "still running after a minute: " << command.joinIntoString (" ");
-            return run;
-        }
-        juce::Thread::sleep (100);
-    }
-    run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
-    run.errors = errorFile.getFile().loadFileAsString();
-    run.peakKilobytes = usage.ru_maxrss;
-    return run;
-}
-
-class RenderTool : public ::testing::Test
-{
-protected:
-    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
-
-    juce::File writeAudio (const juce::String& name, const juce::AudioBuffer<float>& audio, double sampleRate)
-    {
-        const auto target = file (name);
-        std::unique_ptr<juce::AudioFormat> format;
-        if (name.endsWith (".aiff"))
-            format = std::make_unique<juce::AiffAudioFormat>();
-        else
-            format = std::make_unique<juce::WavAudioFormat>();
-        auto stream = std::make_unique<juce::FileOutputStream> (target);
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            format->createWriterFor (stream.get(), sampleRate, (unsigned) audio.getNumChannels(), 24, {}, 0));
-        stream.release();
-        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-        return target;
-    }
-
-    std::unique_ptr<juce::AudioFormatReader> open (const juce::File& f)
-    {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (f));
-    }
-
-    juce::AudioBuffer<float> read (const juce::File& f)
-    {
-        auto reader = open (f);
-        juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-        return audio;
-    }
-
-    juce::TemporaryFile temporaryFolder;
-    juce::File folder{ temporaryFolder.getFile() };
-
-    void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
-    void TearDown() override { folder.deleteRecursively(); }
-};
-} // namespace
-
-TEST_F (RenderTool, RendersAStereoWavToFloatWavAtTheInputRateAndReports)
+TEST_F (RenderTool, RendersAStereoWavAtTheInputRateAndDepthAndReports)
 {
     const auto input = writeAudio ("in.wav", testsignals::noise (2, 24000, 0.3f), 48000.0);
     const auto run = runTool ({ "--set",
@@ -159,8 +45,8 @@ TEST_F (RenderTool, RendersAStereoWavToFloatWavAtTheInputRateAndReports)
     ASSERT_NE (reader, nullptr);
     EXPECT_EQ (reader->sampleRate, 48000.0);
     EXPECT_EQ (reader->numChannels, 2u);
-    EXPECT_EQ (reader->bitsPerSample, 32u);
-    EXPECT_TRUE (reader->usesFloatingPointData);
+    EXPECT_EQ (reader->bitsPerSample, 24u);
+    EXPECT_FALSE (reader->usesFloatingPointData);
     EXPECT_EQ (reader->lengthInSamples, 24000);
     EXPECT_TRUE (folder.findChildFiles (juce::File::findFiles, false, "*.tmp").isEmpty());
 }
@@ -288,11 +174,13 @@ TEST_F (RenderTool, BadInputFailsWithOneLineAndNoOutputFile)
 
 TEST_F (RenderTool, ChangesTakeEffectAtTheirSampleAsAutomationWould)
 {
-    // At the defaults every band is at 0 dB and the chain passes the input within rounding (once
-    // the first 20 ms have faded in), so the first sample the change touches shows exactly.
+    // At the defaults every band is at 0 dB and the chain passes the input within rounding, so
+    // the first sample the change touches shows exactly.
     const auto input = testsignals::sine (2, 48000, 1000.0, 48000.0, 0.5f);
     const auto inputFile = writeAudio ("in.wav", input, 48000.0);
-    const auto run = runTool ({ "--block",
+    const auto run = runTool ({ "--bits",
+                                "float",
+                                "--block",
                                 "700", // the change falls inside a block
                                 "--at",
                                 "0.5",
@@ -304,7 +192,7 @@ TEST_F (RenderTool, ChangesTakeEffectAtTheirSampleAsAutomationWould)
     const auto written = read (inputFile);
     const auto output = read (file ("out.wav"));
     ASSERT_EQ (output.getNumSamples(), 48000);
-    for (int i = 2000; i < 24000; ++i)
+    for (int i = 0; i < 24000; ++i)
         ASSERT_NEAR (output.getSample (0, i), written.getSample (0, i), 1e-9f) << i;
     int quieter = 0;
     for (int i = 24000; i < 24100; ++i)

@@ -58,6 +58,7 @@ contents)
   expect -rw-r--r-- usr/share/icons/hicolor/256x256/apps/sombrix2.png
   expect -rw-r--r-- usr/share/doc/sombrix2/copyright
   expect -rw-r--r-- usr/share/doc/sombrix2/changelog.Debian.gz
+  expect -rw-r--r-- usr/share/doc/sombrix2/changelog.gz
   expect -rw-r--r-- usr/lib/lv2/Sombrix2.lv2/manifest.ttl
   expect -rw-r--r-- usr/lib/lv2/Sombrix2.lv2/libSombrix2.so
   expect -rw-r--r-- usr/lib/vst3/Sombrix2.vst3/Contents/x86_64-linux/Sombrix2.so
@@ -115,6 +116,11 @@ render)
   # A 6 dB lift of the low band leaves a rendered file that is not the input.
   difference=$(sox -q -m -v 1 "$scratch/in.wav" -v -1 "$scratch/out.wav" -n stat 2>&1 | awk '/Maximum amplitude/ { print $3 }')
   awk -v d="${difference:-0}" 'BEGIN { exit !(d > 0.001) }' || complain "the output equals the input (difference $difference)"
+  # FLAC through the system's libFLAC, which the package must depend on.
+  HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" "$render" "$scratch/in.wav" "$scratch/out.flac" \
+    > "$scratch/render.log" 2>&1 || complain "sombrix2-render cannot write FLAC: $(cat "$scratch/render.log")"
+  [ "$(soxi -t "$scratch/out.flac" 2>/dev/null)" = flac ] || complain "out.flac is not a FLAC file"
+  grep -q -E '(^|, )libflac' <<< "$(dpkg-deb -f "$(the_package)" Depends)" || complain "Depends lacks libFLAC"
   ;;
 
 lintian)

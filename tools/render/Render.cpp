@@ -80,23 +80,6 @@ namespace
         return juce::String (range.start) + ".." + juce::String (range.end) + " step " + juce::String (range.interval);
     }
 
-    // The frames a file really holds: a file cut short has fewer than its header claims, and the
-    // reader makes up the rest as silence.
-    juce::int64
-    framesPresent (juce::AudioFormatManager& formats, const juce::AudioFormatReader& reader, const juce::File& file)
-    {
-        for (int i = 0; i < formats.getNumKnownFormats(); ++i)
-        {
-            auto* format = formats.getKnownFormat (i);
-            if (format->getFormatName() != reader.getFormatName())
-                continue;
-            // Mapping is clipped to the file's real size.
-            if (std::unique_ptr<juce::MemoryMappedAudioFormatReader> mapped{ format->createMemoryMappedReader (file) })
-                return mapped->mapEntireFile() ? mapped->getMappedSection().getEnd() : 0;
-        }
-        return reader.lengthInSamples;
-    }
-
     bool sameFile (const juce::File& a, const juce::File& b)
     {
         const auto resolve = [] (const juce::File& f) { return f.isSymbolicLink() ? f.getLinkedTarget() : f; };
@@ -121,27 +104,36 @@ void Levels::add (const juce::AudioBuffer<float>& buffer, int numSamples)
 juce::String usage()
 {
     return "usage: sombrix2-render [options] INPUT OUTPUT\n"
+           "       sombrix2-render [options] INPUT... --output-dir DIR\n"
            "       sombrix2-render [--preset FILE] [--set ID=VALUE ...] --list-params\n"
            "       sombrix2-render [--preset FILE] [--set ID=VALUE ...] [--rate HZ] [--size WxH] --response OUT\n"
-           "Runs the Sombrix2 equaliser over a WAV or AIFF file (mono or stereo) and writes a\n"
-           "32-bit float WAV at the input's sample rate.\n"
+           "Runs the Sombrix2 equaliser over WAV, AIFF or FLAC files (mono or stereo) and writes\n"
+           "each at its input's sample rate, in its input's format and depth unless told otherwise.\n"
            "  --set ID=VALUE          set a parameter to a plain value in its units, or to one of its\n"
            "                          texts (on, off, 4x); repeatable, applied in order\n"
            "  --at SECONDS ID=VALUE   change a parameter that far into the file, as automation\n"
            "                          would; repeatable\n"
            "  --preset FILE           restore a preset (.rcp state file) before the --set options\n"
+           "  --output-dir DIR        write each INPUT to a file of the same name in DIR (made if\n"
+           "                          missing); an existing file there is left alone\n"
+           "  --overwrite             replace existing files in DIR (never an INPUT)\n"
+           "  --format wav|aiff|flac  the output format (default: OUTPUT's extension, or the input's)\n"
+           "  --bits 16|24|32|float   the output depth (default: the input's; FLAC holds 16 or 24)\n"
+           "  --no-dither             round to a shorter word length without TPDF dither\n"
+           "  --jobs N                render N files at a time (default: one per core)\n"
            "  --block N               block size in samples (default 512)\n"
            "  --compensate-latency    line the output up with the input sample for sample\n"
            "  --list-params           print every parameter and exit\n"
            "  --response OUT          write the settings' magnitude response, measured through the\n"
            "                          processor, as a table (OUT.csv) or a plot (OUT.png)\n"
            "  --rate HZ               sample rate of the response (default 48000)\n"
-           "  --size WxH              size of the plot (default 1000x500)\n";
+           "  --size WxH              size of the plot (default 1000x500)\n"
+           "  --version               print the version and exit\n";
 }
 
 juce::Result parseArguments (const juce::StringArray& arguments, Options& options)
 {
-    juce::StringArray files, responseOnly, timedOnly;
+    juce::StringArray files, responseOnly, timedOnly, fileOnly;
     for (int i = 0; i < arguments.size(); ++i)
     {
         const auto& argument = arguments[i];
@@ -209,6 +201,42 @@ juce::Result parseArguments (const juce::StringArray& arguments, Options& option
                 return fail ("--size takes WxH, from 200x100 to 8000x8000");
             responseOnly.add (argument);
         }
+        else if (argument == "--output-dir")
+        {
+            const auto path = nextValue();
+            if (path.isEmpty())
+                return fail ("--output-dir takes a folder");
+            options.outputDir = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+            fileOnly.add (argument);
+        }
+        else if (argument == "--format")
+        {
+            options.format = formatNamed (nextValue());
+            if (!options.format.has_value())
+                return fail ("--format takes wav, aiff or flac");
+            fileOnly.add (argument);
+        }
+        else if (argument == "--bits")
+        {
+            options.depth = depthNamed (nextValue());
+            if (!options.depth.has_value())
+                return fail ("--bits takes 16, 24, 32 or float");
+            fileOnly.add (argument);
+        }
+        else if (argument == "--jobs")
+        {
+            const auto text = nextValue();
+            options.jobs =
+                text.containsOnly ("0123456789") && text.isNotEmpty() && text.length() <= 4 ? text.getIntValue() : 0;
+            if (options.jobs < 1 || options.jobs > 256)
+                return fail ("--jobs takes a whole number from 1 to 256");
+        }
+        else if (argument == "--no-dither")
+            options.dither = false;
+        else if (argument == "--overwrite")
+            options.overwrite = true;
+        else if (argument == "--version")
+            options.showVersion = true;
         else if (argument == "--compensate-latency")
             options.compensateLatency = true;
         else if (argument == "--list-params")
@@ -222,22 +250,97 @@ juce::Result parseArguments (const juce::StringArray& arguments, Options& option
     std::stable_sort (options.changes.begin(),
                       options.changes.end(),
                       [] (const auto& a, const auto& b) { return a.seconds < b.seconds; });
+    if (options.showVersion)
+        return juce::Result::ok();
     if (options.response != juce::File() || (options.listParameters && files.isEmpty()))
+    {
         if (!timedOnly.isEmpty())
             return fail ("--at goes with INPUT and OUTPUT");
+        if (!fileOnly.isEmpty())
+            return fail (fileOnly[0] + " goes with INPUT and OUTPUT");
+    }
     if (options.response != juce::File())
         return files.isEmpty() ? juce::Result::ok() : fail ("--response takes no INPUT or OUTPUT");
     if (!responseOnly.isEmpty())
         return fail (responseOnly[0] + " goes with --response");
     if (options.listParameters && files.isEmpty())
         return juce::Result::ok();
-    if (files.size() != 2)
-        return fail ("expected INPUT and OUTPUT");
+    if (options.format.has_value() && options.depth.has_value())
+        if (auto fits = checkDepth (*options.format, *options.depth); fits.failed())
+            return fits;
 
-    options.input = juce::File::getCurrentWorkingDirectory().getChildFile (files[0]);
-    options.output = juce::File::getCurrentWorkingDirectory().getChildFile (files[1]);
-    if (sameFile (options.input, options.output))
+    const auto here = juce::File::getCurrentWorkingDirectory();
+    if (options.outputDir != juce::File())
+    {
+        if (files.isEmpty())
+            return fail ("expected at least one INPUT before --output-dir");
+        for (const auto& path : files)
+            options.inputs.push_back (here.getChildFile (path));
+        return juce::Result::ok();
+    }
+    if (files.size() != 2)
+        return fail ("expected INPUT and OUTPUT, or INPUT... --output-dir DIR");
+
+    options.inputs = { here.getChildFile (files[0]) };
+    options.output = here.getChildFile (files[1]);
+    if (sameFile (options.inputs[0], options.output))
         return fail ("OUTPUT must not be INPUT");
+    return juce::Result::ok();
+}
+
+namespace
+{
+    // The input's own depth as near as the format allows: FLAC holds 16 or 24 bits, AIFF no float.
+    SampleDepth defaultDepth (const InputDescription& input, FileFormat format)
+    {
+        auto depth = input.depth;
+        depth.bits = juce::jmax (16, depth.bits);
+        if (checkDepth (format, depth).wasOk())
+            return depth;
+        return { juce::jmin (depth.bits, 24), false };
+    }
+} // namespace
+
+juce::Result planJob (const juce::File& input,
+                      const Options& options,
+                      AudioFileReaders& readers,
+                      const std::vector<juce::File>& taken,
+                      Job& job)
+{
+    const auto name = input.getFullPathName();
+    if (!input.existsAsFile())
+        return fail ("input not found: " + name);
+    const auto reader = readers.open (input);
+    if (reader == nullptr)
+        return fail ("cannot read input as WAV, AIFF or FLAC: " + name);
+    const auto description = AudioFileReaders::describe (*reader);
+
+    job.input = input;
+    job.inputBytes = input.getSize();
+    if (options.outputDir != juce::File())
+    {
+        job.format = options.format.value_or (description.format);
+        // Same name; the extension changes only with the format.
+        const auto extension = job.format == description.format ? input.getFileExtension() : extensionOf (job.format);
+        job.output = options.outputDir.getChildFile (input.getFileNameWithoutExtension() + extension);
+    }
+    else
+    {
+        job.output = options.output;
+        job.format = options.format.value_or (formatOfFile (options.output).value_or (description.format));
+    }
+    job.depth = options.depth.value_or (defaultDepth (description, job.format));
+    if (auto fits = checkDepth (job.format, job.depth); fits.failed())
+        return fail (fits.getErrorMessage() + ": " + name);
+
+    for (const auto& other : options.inputs)
+        if (sameFile (other, job.output))
+            return fail ("would overwrite the input " + other.getFullPathName() + ": " + name);
+    for (const auto& other : taken)
+        if (sameFile (other, job.output))
+            return fail ("another input also goes to " + job.output.getFullPathName() + ": " + name);
+    if (options.outputDir != juce::File() && job.output.exists() && !options.overwrite)
+        return fail (job.output.getFullPathName() + " exists (--overwrite replaces it): " + name);
     return juce::Result::ok();
 }
 
@@ -271,46 +374,124 @@ juce::String describeParameters (RodarororAudioProcessor& processor)
     return text;
 }
 
+std::vector<float> parameterValues (RodarororAudioProcessor& processor)
+{
+    std::vector<float> values;
+    for (auto* parameter : processor.getParameters())
+        values.push_back (parameter->getValue());
+    return values;
+}
+
+namespace
+{
+    // A file stream that remembers a failed write or flush, also the last one, made while its
+    // writer deletes it: a full disk may show only there.
+    class CheckedFileOutputStream final : public juce::FileOutputStream
+    {
+    public:
+        CheckedFileOutputStream (const juce::File& target, bool& failedFlag)
+            : juce::FileOutputStream (target)
+            , failed (failedFlag)
+        {
+        }
+
+        ~CheckedFileOutputStream() override
+        {
+            flush();
+            failed = failed || getStatus().failed();
+        }
+
+        bool write (const void* data, size_t numBytes) override
+        {
+            const auto written = juce::FileOutputStream::write (data, numBytes);
+            failed = failed || !written || getStatus().failed();
+            return !failed;
+        }
+
+    private:
+        bool& failed;
+    };
+
+    // Float samples as they are, integers rounded (and dithered) by the quantiser.
+    class SampleSink
+    {
+    public:
+        SampleSink (juce::AudioFormatWriter& writerToUse, const Job& job, bool dither, int numChannels, int blockSize)
+            : writer (writerToUse)
+        {
+            if (!job.depth.isFloat)
+            {
+                quantiser.emplace (job.depth.bits, dither, numChannels);
+                integers.resize ((size_t) numChannels, std::vector<int> ((size_t) blockSize));
+                for (auto& channel : integers)
+                    pointers.push_back (channel.data());
+            }
+        }
+
+        bool write (const juce::AudioBuffer<float>& block, int numSamples)
+        {
+            if (!quantiser.has_value())
+                return writer.writeFromAudioSampleBuffer (block, 0, numSamples);
+            for (int channel = 0; channel < block.getNumChannels(); ++channel)
+                quantiser->process (
+                    channel, block.getReadPointer (channel), integers[(size_t) channel].data(), numSamples);
+            return writer.write (const_cast<const int**> (pointers.data()), numSamples);
+        }
+
+        juce::int64 clippedSamples() const { return quantiser.has_value() ? quantiser->getClippedSamples() : 0; }
+
+    private:
+        juce::AudioFormatWriter& writer;
+        std::optional<Quantiser> quantiser;
+        std::vector<std::vector<int>> integers;
+        std::vector<int*> pointers;
+    };
+} // namespace
+
 juce::Result renderFile (RodarororAudioProcessor& processor,
+                         const std::vector<float>& startValues,
+                         const Job& job,
                          const Options& options,
                          Report& report,
                          const std::function<void (double)>& progress)
 {
-    if (!options.input.existsAsFile())
-        return fail ("input not found: " + options.input.getFullPathName());
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (options.input));
+    const auto inputName = job.input.getFullPathName();
+    const auto outputName = job.output.getFullPathName();
+    AudioFileReaders readers;
+    const auto reader = readers.open (job.input);
     if (reader == nullptr)
-        return fail ("cannot read input as WAV or AIFF: " + options.input.getFullPathName());
+        return fail ("cannot read input as WAV, AIFF or FLAC: " + inputName);
 
     const auto channels = (int) reader->numChannels;
     if (channels != 1 && channels != 2)
-        return fail ("unsupported channel count " + juce::String (channels) + " (mono or stereo only)");
+        return fail ("unsupported channel count " + juce::String (channels) + " (mono or stereo only): " + inputName);
     if (reader->sampleRate <= 0.0)
-        return fail ("input has no sample rate");
+        return fail ("input has no sample rate: " + inputName);
 
+    const auto& parameters = processor.getParameters();
+    for (size_t index = 0; index < startValues.size(); ++index)
+        parameters[(int) index]->setValueNotifyingHost (startValues[index]);
     const auto layout = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     processor.setBusesLayout ({ { layout }, { layout } });
     processor.prepareToPlay (reader->sampleRate, options.blockSize);
 
-    juce::TemporaryFile temporary (options.output);
+    juce::TemporaryFile temporary (job.output);
+    bool writeFailed = false;
     std::unique_ptr<juce::AudioFormatWriter> writer;
     {
-        auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
+        auto stream = std::make_unique<CheckedFileOutputStream> (temporary.getFile(), writeFailed);
         if (!stream->openedOk())
-            return fail ("cannot write output: " + options.output.getFullPathName());
-        writer.reset (
-            juce::WavAudioFormat().createWriterFor (stream.get(), reader->sampleRate, (unsigned) channels, 32, {}, 0));
+            return fail ("cannot write output: " + outputName);
+        writer = createWriter (std::move (stream), job.format, job.depth, reader->sampleRate, channels);
         if (writer == nullptr)
-            return fail ("cannot write output: " + options.output.getFullPathName());
-        stream.release(); // the writer owns it now
+            return fail ("cannot write " + nameOf (job.format) + " at " + juce::String (reader->sampleRate) +
+                         " Hz: " + outputName);
     }
+    SampleSink sink (*writer, job, options.dither, channels, options.blockSize);
 
     const auto totalSamples = reader->lengthInSamples;
     report.framesInHeader = totalSamples;
-    report.framesInFile = juce::jmin (totalSamples, framesPresent (formats, *reader, options.input));
+    report.framesInFile = juce::jmin (totalSamples, readers.framesPresent (*reader, job.input));
     juce::AudioBuffer<float> buffer (channels, options.blockSize);
     juce::MidiBuffer midi;
     juce::int64 position = 0;
@@ -335,7 +516,7 @@ juce::Result renderFile (RodarororAudioProcessor& processor,
         const auto fromFile = (int) juce::jlimit ((juce::int64) 0, length, totalSamples - position);
         block.clear();
         if (fromFile > 0 && !reader->read (&block, 0, fromFile, position, true, channels > 1))
-            return fail ("read error in " + options.input.getFullPathName());
+            return fail ("read error in " + inputName);
         report.in.add (block, fromFile);
 
         processor.processBlock (block, midi);
@@ -347,8 +528,8 @@ juce::Result renderFile (RodarororAudioProcessor& processor,
         if (usable > 0)
         {
             juce::AudioBuffer<float> part (block.getArrayOfWritePointers(), channels, skip, usable);
-            if (!writer->writeFromAudioSampleBuffer (part, 0, usable))
-                return fail ("write error in " + options.output.getFullPathName());
+            if (!sink.write (part, usable) || writeFailed)
+                return fail ("write error (is the disk full?): " + outputName);
             report.out.add (part, usable);
             written += usable;
         }
@@ -357,9 +538,12 @@ juce::Result renderFile (RodarororAudioProcessor& processor,
     }
 
     report.latencySamples = processor.getLatencySamples();
+    report.clippedSamples = sink.clippedSamples();
     writer.reset();
+    if (writeFailed)
+        return fail ("write error (is the disk full?): " + outputName);
     if (!temporary.overwriteTargetFileWithTemporary())
-        return fail ("cannot write output: " + options.output.getFullPathName());
+        return fail ("cannot write output: " + outputName);
     return juce::Result::ok();
 }
 } // namespace render

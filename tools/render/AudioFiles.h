@@ -1,0 +1,111 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+// The audio files sombrix2-render reads and writes: WAV, AIFF and FLAC, in integer or float
+// samples, with the word length reduced under TPDF dither.
+namespace render
+{
+enum class FileFormat
+{
+    wav,
+    aiff,
+    flac
+};
+
+// Bits per sample; a 32-bit sample is integer or floating point.
+struct SampleDepth
+{
+    int bits = 24;
+    bool isFloat = false;
+
+    bool operator== (const SampleDepth& other) const { return bits == other.bits && isFloat == other.isFloat; }
+};
+
+// "wav", "aiff" (or "aif") and "flac", in any case.
+std::optional<FileFormat> formatNamed (const juce::String& name);
+// By the file's extension.
+std::optional<FileFormat> formatOfFile (const juce::File& file);
+juce::String nameOf (FileFormat format);
+juce::String extensionOf (FileFormat format);
+
+// "16", "24", "32" and "float".
+std::optional<SampleDepth> depthNamed (const juce::String& name);
+juce::String nameOf (SampleDepth depth);
+
+// Fails with a message when the format cannot hold samples of this depth (FLAC has no float and
+// no 32 bits, AIFF no float).
+juce::Result checkDepth (FileFormat format, SampleDepth depth);
+
+// What an input file is, as far as choosing its output goes.
+struct InputDescription
+{
+    FileFormat format = FileFormat::wav;
+    SampleDepth depth;
+};
+
+// Every format the tool reads, FLAC included.
+class AudioFileReaders
+{
+public:
+    AudioFileReaders();
+
+    // Null when the file is none of the formats, or broken.
+    std::unique_ptr<juce::AudioFormatReader> open (const juce::File& file);
+
+    static InputDescription describe (const juce::AudioFormatReader& reader);
+
+    // The frames a file really holds: a file cut short has fewer than its header claims, and the
+    // reader makes up the rest as silence.
+    juce::int64 framesPresent (const juce::AudioFormatReader& reader, const juce::File& file);
+
+private:
+    juce::AudioFormatManager formats;
+};
+
+// A writer of the given format and depth onto `stream`, which it then owns; null (and the stream
+// deleted) when the format cannot take the rate, channels or depth.
+std::unique_ptr<juce::AudioFormatWriter> createWriter (std::unique_ptr<juce::OutputStream> stream,
+                                                       FileFormat format,
+                                                       SampleDepth depth,
+                                                       double sampleRate,
+                                                       int numChannels);
+
+// Rounds float samples to integers of a smaller word length, with TPDF dither of one
+// least-significant bit either side (the sum of two uniform variables), and counts the samples
+// that lay beyond full scale and were clipped. The integers come out left-justified in 32 bits,
+// as juce::AudioFormatWriter::write takes them. Each channel has its own dither sequence from a
+// fixed seed, so a file's output does not depend on anything but its input and settings.
+class Quantiser
+{
+public:
+    Quantiser (int bits, bool dither, int numChannels);
+
+    void process (int channel, const float* input, int* output, int numSamples) noexcept;
+    juce::int64 getClippedSamples() const noexcept { return clipped; }
+
+private:
+    // A 32-bit xorshift generator: fast, and exactly reproducible.
+    struct Noise
+    {
+        uint32_t state;
+        double next() noexcept
+        {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            return static_cast<double> (state) * (1.0 / 4294967296.0);
+        }
+    };
+
+    int bits;
+    bool dither;
+    double fullScale, largest, smallest;
+    std::vector<Noise> noise;
+    juce::int64 clipped = 0;
+};
+} // namespace render
