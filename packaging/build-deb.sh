@@ -57,6 +57,7 @@ grep -q '^License: OFL-1.1$' <(sed -n '/^$/{n;p}' "$doc/copyright") || {
   exit 1
 }
 gzip -9n < "$packaging/changelog" > "$doc/changelog.Debian.gz"
+gzip -9n < "$source_dir/CHANGELOG.md" > "$doc/changelog.gz"   # what changed, in users' words
 
 # Plug-in modules are loaded, never executed; everything gets the usual modes.
 find "$root" -type d -exec chmod 755 {} +
