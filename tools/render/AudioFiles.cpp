@@ -1,9 +1,11 @@
 #include "AudioFiles.h"
 
 #include "FlacFormat.h"
+#include "dsp/StereoSample.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace render
 {
@@ -181,7 +183,8 @@ juce::int64 AudioFileReaders::framesPresent (const juce::AudioFormatReader& read
             continue;
         // Mapping is clipped to the file's real size.
         if (std::unique_ptr<juce::MemoryMappedAudioFormatReader> mapped{ format->createMemoryMappedReader (file) })
-            return mapped->mapEntireFile() ? mapped->getMappedSection().getEnd() : 0;
+            return mapped->mapEntireFile() ? juce::jmin (reader.lengthInSamples, mapped->getMappedSection().getEnd())
+                                           : 0;
     }
     return reader.lengthInSamples;
 }
@@ -213,31 +216,107 @@ std::unique_ptr<juce::AudioFormatWriter> createWriter (std::unique_ptr<juce::Out
 }
 
 Quantiser::Quantiser (int bitsPerSample, bool useDither, int numChannels)
-    : bits (bitsPerSample)
+    : shift (32 - bitsPerSample)
     , dither (useDither)
     , fullScale (std::ldexp (1.0, bitsPerSample - 1))
     , largest (fullScale - 1.0)
     , smallest (-fullScale)
 {
     for (int channel = 0; channel < numChannels; ++channel)
-        noise.push_back ({ 0x9e3779b9u + 0x632be5abu * static_cast<uint32_t> (channel) });
+    {
+        Noise generator;
+        for (int lane = 0; lane < lanes; ++lane)
+            generator.state[(size_t) lane] = 0x9e3779b9u * static_cast<uint32_t> (1 + lane + lanes * channel);
+        noise.push_back (generator);
+    }
+}
+
+void Quantiser::Noise::fill (double* out, int numSamples) noexcept
+{
+    // Each 32-bit draw gives both uniform variables of a sample, 16 bits each: steps of 2^-16
+    // of a least-significant bit are far below anything the dither has to hide.
+    constexpr auto unit = 1.0 / 65536.0;
+    const auto step = [this] (double* values)
+    {
+        for (size_t lane = 0; lane < lanes; ++lane)
+        {
+            auto x = state[lane];
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            state[lane] = x;
+            values[lane] = (static_cast<double> (static_cast<int32_t> (x >> 16)) -
+                            static_cast<double> (static_cast<int32_t> (x & 0xffffu))) *
+                           unit;
+        }
+    };
+    int start = 0;
+    for (; start + lanes <= numSamples; start += lanes)
+        step (out + start);
+    if (start < numSamples)
+    {
+        std::array<double, lanes> tail;
+        step (tail.data());
+        std::copy (tail.begin(), tail.begin() + (numSamples - start), out + start);
+    }
 }
 
 void Quantiser::process (int channel, const float* input, int* output, int numSamples) noexcept
 {
-    auto& generator = noise[static_cast<size_t> (channel)];
-    const auto shift = 32 - bits;
-    for (int i = 0; i < numSamples; ++i)
+    if (dither)
     {
-        auto scaled = static_cast<double> (input[i]) * fullScale;
-        if (!std::isfinite (scaled))
-            scaled = 0.0;
-        if (scaled > largest || scaled < smallest)
-            ++clipped;
-        if (dither)
-            scaled += generator.next() - generator.next();
-        const auto code = std::clamp (std::floor (scaled + 0.5), smallest, largest);
-        output[i] = static_cast<int> (static_cast<uint32_t> (static_cast<int64_t> (code)) << shift);
+        tpdf.resize (std::max (tpdf.size(), static_cast<size_t> (numSamples)));
+        noise[static_cast<size_t> (channel)].fill (tpdf.data(), numSamples);
     }
+    else
+    {
+        tpdf.assign (std::max (tpdf.size(), static_cast<size_t> (numSamples)), 0.0);
+    }
+
+    // Only a block that reaches full scale can have samples beyond it: count them there alone.
+    const auto range = juce::FloatVectorOperations::findMinAndMax (input, numSamples);
+    if (range.getStart() < -0.99f || range.getEnd() > 0.99f)
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto scaled = static_cast<double> (input[i]) * fullScale;
+            clipped += (scaled > largest || scaled < smallest) ? 1 : 0;
+        }
+
+    // Two samples at a time. Adding 1.5 * 2^52 leaves a double whose low 32 bits are the value
+    // rounded to the nearest integer: rounding without a call or a branch.
+    using Pair = dsp::StereoDouble;
+    using PairMask = dsp::StereoDoubleMask;
+    using FloatPair = float __attribute__ ((vector_size (8)));
+    using CodePair = uint32_t __attribute__ ((vector_size (8)));
+    using CodeQuad = uint32_t __attribute__ ((vector_size (16)));
+    const auto scale = dsp::broadcast<Pair> (fullScale);
+    const auto top = dsp::broadcast<Pair> (largest);
+    const auto bottom = dsp::broadcast<Pair> (smallest);
+    const auto roundingOffset = dsp::broadcast<Pair> (6755399441055744.0);
+    const auto quantise = [&] (FloatPair samples, Pair noiseToAdd)
+    {
+        auto scaled = __builtin_convertvector(samples, Pair) * scale;
+        scaled = dsp::select ((PairMask) (scaled == scaled), scaled + noiseToAdd, Pair{}); // NaN as silence
+        scaled = dsp::select ((PairMask) (scaled > top), top, scaled);
+        scaled = dsp::select ((PairMask) (scaled < bottom), bottom, scaled);
+        // The low halves of the two 64-bit lanes, left-justified.
+        const auto halves = (CodeQuad) (scaled + roundingOffset);
+        return CodePair (__builtin_shufflevector (halves, halves, 0, 2) << static_cast<uint32_t> (shift));
+    };
+
+    int i = 0;
+    for (; i + 2 <= numSamples; i += 2)
+    {
+        FloatPair samples;
+        std::memcpy (&samples, input + i, sizeof (samples));
+        Pair noiseToAdd;
+        std::memcpy (&noiseToAdd, tpdf.data() + i, sizeof (noiseToAdd));
+        const auto codes = quantise (samples, noiseToAdd);
+        std::memcpy (output + i, &codes, sizeof (codes));
+    }
+    if (i < numSamples)
+        output[i] =
+            static_cast<int> (quantise (FloatPair{ input[i], 0.0f }, Pair{ tpdf[static_cast<size_t> (i)], 0.0 })[0]);
 }
+
 } // namespace render

@@ -2,9 +2,11 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // The audio files sombrix2-render reads and writes: WAV, AIFF and FLAC, in integer or float
 // samples, with the word length reduced under TPDF dither.
@@ -59,7 +61,7 @@ public:
 
     static InputDescription describe (const juce::AudioFormatReader& reader);
 
-    // The frames a file really holds: a file cut short has fewer than its header claims, and the
+    // The frames a file really holds: a file cut short has fewer than its header claims, and its
     // reader makes up the rest as silence.
     juce::int64 framesPresent (const juce::AudioFormatReader& reader, const juce::File& file);
 
@@ -78,8 +80,8 @@ std::unique_ptr<juce::AudioFormatWriter> createWriter (std::unique_ptr<juce::Out
 // Rounds float samples to integers of a smaller word length, with TPDF dither of one
 // least-significant bit either side (the sum of two uniform variables), and counts the samples
 // that lay beyond full scale and were clipped. The integers come out left-justified in 32 bits,
-// as juce::AudioFormatWriter::write takes them. Each channel has its own dither sequence from a
-// fixed seed, so a file's output does not depend on anything but its input and settings.
+// as juce::AudioFormatWriter::write takes them. Each channel has its own dither from a fixed
+// seed, so a file's output depends on nothing but its input, settings and block length.
 class Quantiser
 {
 public:
@@ -89,23 +91,20 @@ public:
     juce::int64 getClippedSamples() const noexcept { return clipped; }
 
 private:
-    // A 32-bit xorshift generator: fast, and exactly reproducible.
+    // Eight 32-bit xorshift generators side by side: exactly reproducible, and the compiler runs
+    // them as vectors where one generator alone would be a chain of dependent steps.
+    static constexpr int lanes = 8;
     struct Noise
     {
-        uint32_t state;
-        double next() noexcept
-        {
-            state ^= state << 13;
-            state ^= state >> 17;
-            state ^= state << 5;
-            return static_cast<double> (state) * (1.0 / 4294967296.0);
-        }
+        std::array<uint32_t, lanes> state;
+        void fill (double* tpdf, int numSamples) noexcept;
     };
 
-    int bits;
+    int shift;
     bool dither;
     double fullScale, largest, smallest;
     std::vector<Noise> noise;
+    std::vector<double> tpdf;
     juce::int64 clipped = 0;
 };
 } // namespace render

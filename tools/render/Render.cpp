@@ -1,6 +1,9 @@
 #include "Render.h"
 
+#include "ReadAhead.h"
 #include "StateReader.h"
+
+#include <array>
 
 namespace render
 {
@@ -92,11 +95,20 @@ void Levels::add (const juce::AudioBuffer<float>& buffer, int numSamples)
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
     {
         const auto* data = buffer.getReadPointer (channel);
-        for (int i = 0; i < numSamples; ++i)
-        {
-            peak = std::max (peak, std::abs (data[i]));
-            sumOfSquares += (double) data[i] * data[i];
-        }
+        const auto range = juce::FloatVectorOperations::findMinAndMax (data, numSamples);
+        peak = std::max ({ peak, -range.getStart(), range.getEnd() });
+
+        // Eight running sums side by side, which the compiler keeps in vectors; a block is short
+        // enough for float, the total is kept in double.
+        std::array<float, 8> partial{};
+        int i = 0;
+        for (; i + 8 <= numSamples; i += 8)
+            for (size_t k = 0; k < partial.size(); ++k)
+                partial[k] += data[i + (int) k] * data[i + (int) k];
+        for (; i < numSamples; ++i)
+            partial[0] += data[i] * data[i];
+        for (const auto sum : partial)
+            sumOfSquares += (double) sum;
     }
     samples += (juce::int64) numSamples * buffer.getNumChannels();
 }
@@ -384,31 +396,55 @@ std::vector<float> parameterValues (RodarororAudioProcessor& processor)
 
 namespace
 {
-    // A file stream that remembers a failed write or flush, also the last one, made while its
-    // writer deletes it: a full disk may show only there.
-    class CheckedFileOutputStream final : public juce::FileOutputStream
+    // A file written through a buffer of its own, which remembers any failed write, the last
+    // one too, made as its writer deletes it: a full disk may show only there. Flushing hands
+    // the buffer to the system without forcing it onto the disk (the framework's file stream
+    // would wait for the disk each time), as other audio tools do.
+    class CheckedFileOutputStream final : public juce::OutputStream
     {
     public:
         CheckedFileOutputStream (const juce::File& target, bool& failedFlag)
-            : juce::FileOutputStream (target)
+            : file (target, 0)
             , failed (failedFlag)
         {
+            buffer.reserve (capacity);
         }
 
-        ~CheckedFileOutputStream() override
+        ~CheckedFileOutputStream() override { flush(); }
+
+        bool openedOk() const { return file.openedOk(); }
+
+        void flush() override
         {
-            flush();
-            failed = failed || getStatus().failed();
+            if (!buffer.empty() && !file.write (buffer.data(), buffer.size()))
+                failed = true;
+            buffer.clear();
         }
 
         bool write (const void* data, size_t numBytes) override
         {
-            const auto written = juce::FileOutputStream::write (data, numBytes);
-            failed = failed || !written || getStatus().failed();
+            if (buffer.size() + numBytes > capacity)
+                flush();
+            if (numBytes >= capacity)
+                failed = failed || !file.write (data, numBytes);
+            else
+                buffer.insert (
+                    buffer.end(), static_cast<const char*> (data), static_cast<const char*> (data) + numBytes);
             return !failed;
         }
 
+        bool setPosition (juce::int64 position) override
+        {
+            flush();
+            return file.setPosition (position) && !failed;
+        }
+
+        juce::int64 getPosition() override { return file.getPosition() + static_cast<juce::int64> (buffer.size()); }
+
     private:
+        static constexpr size_t capacity = 1 << 20;
+        juce::FileOutputStream file;
+        std::vector<char> buffer;
         bool& failed;
     };
 
@@ -491,7 +527,9 @@ juce::Result renderFile (RodarororAudioProcessor& processor,
 
     const auto totalSamples = reader->lengthInSamples;
     report.framesInHeader = totalSamples;
-    report.framesInFile = juce::jmin (totalSamples, readers.framesPresent (*reader, job.input));
+    const auto framesPresent = readers.framesPresent (*reader, job.input);
+    report.framesInFile = framesPresent;
+    ReadAhead input (*reader, channels, framesPresent);
     juce::AudioBuffer<float> buffer (channels, options.blockSize);
     juce::MidiBuffer midi;
     juce::int64 position = 0;
@@ -513,9 +551,10 @@ juce::Result renderFile (RodarororAudioProcessor& processor,
             length = juce::jmin (length, sampleOf (*nextChange) - position);
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), channels, 0, (int) length);
 
-        const auto fromFile = (int) juce::jlimit ((juce::int64) 0, length, totalSamples - position);
+        // Past the frames the file holds, the block stays silent.
+        const auto fromFile = (int) juce::jlimit ((juce::int64) 0, length, framesPresent - position);
         block.clear();
-        if (fromFile > 0 && !reader->read (&block, 0, fromFile, position, true, channels > 1))
+        if (fromFile > 0 && !input.read (block, fromFile))
             return fail ("read error in " + inputName);
         report.in.add (block, fromFile);
 
