@@ -28,16 +28,27 @@ FileInfo soxInfo (const juce::File& file)
 class RenderFormats : public RenderTool
 {
 protected:
-    // A 440 Hz tone at -6 dBFS made by sox, in any format it writes.
-    juce::File makeTone (const juce::String& name, double rate, int channels, const juce::StringArray& formatOptions)
+    // A signal sox makes ("synth ..." and any effects after it), in any format it writes.
+    juce::File synthesise (const juce::String& name,
+                           double rate,
+                           int channels,
+                           const juce::StringArray& formatOptions,
+                           const juce::StringArray& synthesis)
     {
         const auto target = file (name);
         juce::StringArray command{ "sox", "-n", "-r", juce::String (rate), "-c", juce::String (channels) };
         command.addArray (formatOptions);
-        command.addArray ({ target.getFullPathName(), "synth", "0.25", "sine", "440", "gain", "-6" });
+        command.add (target.getFullPathName());
+        command.addArray (synthesis);
         const auto made = runProgram (command);
         EXPECT_EQ (made.exitCode, 0) << made.output;
         return target;
+    }
+
+    // A 440 Hz tone at -6 dBFS.
+    juce::File makeTone (const juce::String& name, double rate, int channels, const juce::StringArray& formatOptions)
+    {
+        return synthesise (name, rate, channels, formatOptions, { "synth", "0.25", "sine", "440", "gain", "-6" });
     }
 
     // Any file sox reads, as float samples through a float WAV it writes.
@@ -53,6 +64,7 @@ protected:
     }
 };
 
+const juce::StringArray floatingPointFile{ "-e", "floating-point", "-b", "32" };
 constexpr auto signedInteger = "Signed Integer PCM";
 constexpr auto floatingPoint = "Floating Point PCM";
 } // namespace
@@ -74,7 +86,7 @@ TEST_F (RenderFormats, WritesTheFormatDepthAndRateAskedForOrTheInputs)
     const Case cases[] = {
         { "a.wav", 44100, 2, { "-b", "24" }, {}, "a.wav", "wav", 24, signedInteger },
         { "b.wav", 48000, 1, { "-b", "16" }, {}, "b.wav", "wav", 16, signedInteger },
-        { "c.wav", 96000, 2, { "-e", "floating-point", "-b", "32" }, {}, "c.wav", "wav", 32, floatingPoint },
+        { "c.wav", 96000, 2, floatingPointFile, {}, "c.wav", "wav", 32, floatingPoint },
         { "d.wav", 48000, 2, { "-b", "24" }, { "--bits", "32" }, "d.wav", "wav", 32, signedInteger },
         { "e.wav", 48000, 1, { "-b", "24" }, { "--bits", "float" }, "e.wav", "wav", 32, floatingPoint },
         { "f.aiff", 192000, 2, { "-b", "24" }, {}, "f.aiff", "aiff", 24, signedInteger },
@@ -82,15 +94,7 @@ TEST_F (RenderFormats, WritesTheFormatDepthAndRateAskedForOrTheInputs)
         { "h.flac", 44100, 1, { "-b", "16" }, {}, "h.flac", "flac", 16, "FLAC" },
         { "i.flac", 96000, 2, { "-b", "24" }, { "--format", "wav" }, "i.wav", "wav", 24, signedInteger },
         // FLAC holds no float: the nearest it holds.
-        { "j.wav",
-          48000,
-          2,
-          { "-e", "floating-point", "-b", "32" },
-          { "--format", "flac" },
-          "j.flac",
-          "flac",
-          24,
-          "FLAC" },
+        { "j.wav", 48000, 2, floatingPointFile, { "--format", "flac" }, "j.flac", "flac", 24, "FLAC" },
         { "k.wav",
           44100,
           2,
@@ -145,7 +149,7 @@ TEST_F (RenderFormats, TheSingleFileFormTakesItsFormatFromTheOutputsName)
 
 TEST_F (RenderFormats, ImpossibleDepthsAreRefusedBeforeAnythingIsWritten)
 {
-    const auto input = makeTone ("in.wav", 48000, 2, { "-e", "floating-point", "-b", "32" });
+    const auto input = makeTone ("in.wav", 48000, 2, floatingPointFile);
     struct Case
     {
         juce::StringArray options;
@@ -190,26 +194,8 @@ TEST_F (RenderFormats, ImpossibleDepthsAreRefusedBeforeAnythingIsWritten)
 // how much of it does.
 TEST_F (RenderFormats, ShorterWordsAreDitheredUnlessToldNot)
 {
-    const auto input = file ("quiet.wav");
-    ASSERT_EQ (runProgram ({ "sox",
-                             "-n",
-                             "-r",
-                             "48000",
-                             "-c",
-                             "1",
-                             "-e",
-                             "floating-point",
-                             "-b",
-                             "32",
-                             input.getFullPathName(),
-                             "synth",
-                             "1",
-                             "sine",
-                             "1000",
-                             "gain",
-                             "-84" })
-                   .exitCode,
-               0);
+    const auto input =
+        synthesise ("quiet.wav", 48000, 1, floatingPointFile, { "synth", "1", "sine", "1000", "gain", "-84" });
     const auto render = [&] (const juce::String& name, const juce::StringArray& options)
     {
         auto arguments = options;
@@ -268,24 +254,7 @@ TEST_F (RenderFormats, ShorterWordsAreDitheredUnlessToldNot)
 
 TEST_F (RenderFormats, SamplesBeyondFullScaleAreClippedAndCountedInIntegersAndKeptInFloat)
 {
-    const auto input = file ("hot.wav");
-    ASSERT_EQ (runProgram ({ "sox",
-                             "-n",
-                             "-r",
-                             "48000",
-                             "-c",
-                             "2",
-                             "-e",
-                             "floating-point",
-                             "-b",
-                             "32",
-                             input.getFullPathName(),
-                             "synth",
-                             "0.1",
-                             "sine",
-                             "100" })
-                   .exitCode,
-               0);
+    const auto input = synthesise ("hot.wav", 48000, 2, floatingPointFile, { "synth", "0.1", "sine", "100" });
     // +6 dB on a full-scale tone: about a third of the samples lie beyond full scale.
     const auto integer = runTool (
         { "--set", "knob14=6", "--bits", "24", input.getFullPathName(), file ("hot-24.wav").getFullPathName() });
