@@ -122,7 +122,8 @@ screenshots: deps
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DSOMBRIX2_LOG_ASSERTIONS=ON
 	cmake --build $(BUILD_DIR) -j$(JOBS) --target sombrix2-screenshots
 	$(BUILD_DIR)/sombrix2-screenshots $(BUILD_DIR)/screenshots
-	cp $(BUILD_DIR)/screenshots/editor-0.75x.png $(BUILD_DIR)/screenshots/editor-characteristic.png docs/
+	cp $(BUILD_DIR)/screenshots/editor-0.75x.png $(BUILD_DIR)/screenshots/editor-characteristic.png \
+		$(BUILD_DIR)/screenshots/editor-workflow-0.75x.png $(BUILD_DIR)/screenshots/editor-workflow-1.5x.png docs/
 
 # The response curves of a few factory presets shown in the README, drawn by sombrix2-render from
 # the bank that a new preset folder (here in a throwaway home) receives.
