@@ -393,12 +393,15 @@ void RodarororAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
     if (focused == nullptr || focused->getParentComponent() != this || focused == &exactValueField)
         return;
 
-    // A thin amber frame round the control, drawn on the faceplate like the lamps' light.
-    const auto mark = focused->getBounds().toFloat().expanded (2.0f);
+    paintFocusMark (g, *focused);
+}
+
+void RodarororAudioProcessorEditor::paintFocusMark (juce::Graphics& g, const juce::Component& control)
+{
     juce::Path frame;
-    frame.addRoundedRectangle (mark, 4.0f);
+    frame.addRoundedRectangle (control.getBounds().toFloat().expanded (2.0f), 4.0f);
     g.setColour (juce::Colour (focusMarkArgb).withAlpha (0.85f));
-    g.strokePath (frame, juce::PathStrokeType (1.5f), focused->getTransform());
+    g.strokePath (frame, juce::PathStrokeType (1.5f), control.getTransform());
 }
 
 void RodarororAudioProcessorEditor::focusOfChildComponentChanged (FocusChangeType)

@@ -76,8 +76,10 @@ public:
     bool keyPressed (const juce::KeyPress& key) override;
     void focusOfChildComponentChanged (FocusChangeType cause) override;
 
-    // The colour of the mark round the control that has the keyboard focus.
+    // The mark round the control that has the keyboard focus: a thin amber frame on the
+    // faceplate, in the lamps' colour.
     static constexpr juce::uint32 focusMarkArgb = 0xffffa733;
+    static void paintFocusMark (juce::Graphics& g, const juce::Component& control);
 
     // What a window of another shape shows around the faceplate: the dark frame line just inside
     // the faceplate's edge, so the plate sits in the window as in a rack.

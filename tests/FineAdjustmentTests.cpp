@@ -190,3 +190,45 @@ TEST_F (FineAdjustment, TabGoesThroughTheControlsInReadingOrder)
     EXPECT_EQ (names.joinIntoString (", "), expected.joinIntoString (", "));
 }
 } // namespace
+
+namespace
+{
+// Keyboard focus needs a window on the screen, which this framework build cannot open under Xvfb;
+// the mark is checked as the editor paints it over the control that has the focus.
+TEST_F (FineAdjustment, TheFocusMarkIsAnAmberFrameJustOutsideTheControl)
+{
+    open();
+    for (const auto index : { 4, Stack::firstSwitch + 4, Stack::presetBox })
+    {
+        SCOPED_TRACE (index);
+        auto& control = *editor->getChildComponent (index);
+        const auto plain = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        auto marked = plain.createCopy();
+        {
+            juce::Graphics g (marked);
+            RodarororAudioProcessorEditor::paintFocusMark (g, control);
+        }
+
+        const auto scale = (float) editor->getWidth() / 1100.0f;
+        // The frame runs 2 canvas pixels outside the control; its smoothed edges reach a pixel
+        // further either way.
+        const auto band =
+            (control.getBounds().toFloat().expanded (4.0f) * scale).getSmallestIntegerContainer().expanded (1);
+        const auto inner = (control.getBounds().toFloat() * scale).toNearestInt().reduced (1);
+        int amberOnTheFrame = 0, changedElsewhere = 0;
+        for (int y = 0; y < marked.getHeight(); ++y)
+            for (int x = 0; x < marked.getWidth(); ++x)
+            {
+                const auto after = marked.getPixelAt (x, y);
+                if (after == plain.getPixelAt (x, y))
+                    continue;
+                const auto onFrame = band.contains (x, y) && !inner.contains (x, y);
+                const auto amber = after.getRed() > after.getBlue() + 60 && after.getGreen() > after.getBlue();
+                amberOnTheFrame += onFrame && amber ? 1 : 0;
+                changedElsewhere += onFrame ? 0 : 1;
+            }
+        EXPECT_GT (amberOnTheFrame, band.getWidth() + band.getHeight());
+        EXPECT_EQ (changedElsewhere, 0);
+    }
+}
+} // namespace

@@ -85,7 +85,7 @@ void dialInWarmCurve (RodarororAudioProcessor& processor)
         nullptr, processor.presetManager->presetFolder.getChildFile ("Warm Master.rcp"));
 }
 // The editor as the user has it while working: slot B in use after a paste that the message line
-// reports on, and a value being typed into the low band's frequency knob.
+// reports on, a value being typed into the low band's frequency knob, and the focus mark.
 bool writeWorkflowSnapshot (RodarororAudioProcessor& processor, int width, const juce::File& file)
 {
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
@@ -128,7 +128,16 @@ bool writeWorkflowSnapshot (RodarororAudioProcessor& processor, int width, const
         knob->mouseDown (rightClick);
     }
 
-    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+
+    // The keyboard focus needs a window on the screen: the mark the editor paints round the
+    // focused control is drawn here as it would be with the drive knob focused.
+    if (auto* driveKnob = editor->getChildComponent (15))
+    {
+        juce::Graphics g (image);
+        RodarororAudioProcessorEditor::paintFocusMark (g, *driveKnob);
+    }
+
     file.deleteFile();
     juce::FileOutputStream stream (file);
     const auto written = stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream);
