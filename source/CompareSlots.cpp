@@ -99,11 +99,6 @@ void CompareSlots::switchSlots()
         setAsOneGesture (*parameters[(int) i], incoming[i]);
 }
 
-void CompareSlots::copyCurrentToOther()
-{
-    Copy (*this).perform();
-}
-
 std::unique_ptr<juce::UndoableAction> CompareSlots::switchStep()
 {
     return std::make_unique<Switch> (*this);

@@ -17,13 +17,6 @@ public:
 
     bool isSlotBActive() const;
 
-    // Keeps the current settings as the slot in use and puts the other slot's into the parameters,
-    // all at once, as the user's change.
-    void switchSlots();
-
-    // Makes the other slot equal to the current settings.
-    void copyCurrentToOther();
-
     // The other slot as a state child, or an invalid tree while B equals A and A is in use, so that
     // a state with nothing to compare stays as it has always been written.
     juce::ValueTree toStateChild() const;
@@ -32,7 +25,9 @@ public:
     // without one, starts over with both slots equal to the current settings and A in use.
     void restoreFromStateChild (const juce::ValueTree& child);
 
-    // The switch and the copy as steps of the edit history, which can undo them.
+    // As steps of the edit history, which performs and can undo them: the switch, which puts the
+    // other slot into the parameters all at once and keeps the current settings as the other
+    // slot, and the copy, which makes the other slot equal to the current settings.
     std::unique_ptr<juce::UndoableAction> switchStep();
     std::unique_ptr<juce::UndoableAction> copyStep();
 
@@ -41,6 +36,8 @@ public:
 private:
     class Switch;
     class Copy;
+
+    void switchSlots();
 
     std::vector<float> currentValues() const;
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 void setAsOneGesture (juce::AudioProcessorParameter& parameter, float normalisedValue)
 {
