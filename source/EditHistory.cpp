@@ -104,17 +104,27 @@ void EditHistory::perform (std::unique_ptr<juce::UndoableAction> action)
 
 bool EditHistory::undo()
 {
+    handleUpdateNowIfNeeded();
     const juce::ScopedValueSetter<bool> applyingStep (applying, true);
     return steps.undo();
 }
 
 bool EditHistory::redo()
 {
+    handleUpdateNowIfNeeded();
     const juce::ScopedValueSetter<bool> applyingStep (applying, true);
     return steps.redo();
 }
 
 void EditHistory::clear()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        steps.clearUndoHistory();
+    else
+        triggerAsyncUpdate();
+}
+
+void EditHistory::handleAsyncUpdate()
 {
     steps.clearUndoHistory();
 }

@@ -18,8 +18,8 @@ void setAsOneGesture (juce::AudioProcessorParameter& parameter, float normalised
 // and a replayed automation lane must not fill this one. Undo and redo set the parameters as any
 // change does, so the chain glides to them.
 //
-// Message thread only.
-class EditHistory final : private juce::AudioProcessorParameter::Listener
+// Message thread only, but for clear().
+class EditHistory final : private juce::AudioProcessorParameter::Listener, private juce::AsyncUpdater
 {
 public:
     // The oldest steps go once there are more than this.
@@ -42,7 +42,9 @@ public:
     bool canUndo() const { return steps.canUndo(); }
     bool canRedo() const { return steps.canRedo(); }
 
-    // For when the settings the steps were made on are gone (the host restored a session).
+    // For when the settings the steps were made on are gone (the host restored a session). Hosts
+    // may restore from another thread; the history is then cleared on the message thread as soon
+    // as it gets there, before any undo it could otherwise still apply.
     void clear();
 
     // Tells its listeners (asynchronously) whenever a step is added, undone, redone or cleared.
@@ -51,6 +53,7 @@ public:
 private:
     class ParameterChange;
 
+    void handleAsyncUpdate() override;
     void parameterValueChanged (int, float) override {}
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
 

@@ -3,6 +3,8 @@
 // leaves nothing to undo.
 #include "PresetTestSupport.h"
 
+#include <thread>
+
 namespace
 {
 class EditHistorySteps : public PresetTest
@@ -158,6 +160,21 @@ TEST_F (EditHistorySteps, AStateTheHostRestoresClearsTheHistory)
 
     EXPECT_FALSE (history().canUndo());
     EXPECT_FALSE (history().canRedo());
+}
+
+// Some hosts restore sessions from a thread of their own.
+TEST_F (EditHistorySteps, AStateRestoredOnAnotherThreadLeavesNothingToUndo)
+{
+    juce::MemoryBlock session;
+    processor.getStateInformation (session);
+    drag (ParameterIds::lowGain, { 4.0f });
+
+    std::thread host ([&] { processor.setStateInformation (session.getData(), (int) session.getSize()); });
+    host.join();
+
+    EXPECT_FALSE (history().undo());
+    EXPECT_FLOAT_EQ (plain (ParameterIds::lowGain), 0.0f);
+    EXPECT_FALSE (history().canUndo());
 }
 
 TEST_F (EditHistorySteps, AStateTheHostCannotRestoreKeepsTheHistory)
