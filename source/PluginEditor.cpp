@@ -247,13 +247,9 @@ RodarororAudioProcessorEditor::RodarororAudioProcessorEditor (RodarororAudioProc
     givePicture (copySlotButton, BinaryData::copy_slot_button_png, BinaryData::copy_slot_button_pngSize);
     givePicture (copyButton, BinaryData::copy_button_png, BinaryData::copy_button_pngSize);
     givePicture (pasteButton, BinaryData::paste_button_png, BinaryData::paste_button_pngSize);
-    for (juce::Button* key : { static_cast<juce::Button*> (&undoButton),
-                               static_cast<juce::Button*> (&redoButton),
-                               static_cast<juce::Button*> (&slotAButton),
-                               static_cast<juce::Button*> (&slotBButton),
-                               static_cast<juce::Button*> (&copySlotButton),
-                               static_cast<juce::Button*> (&copyButton),
-                               static_cast<juce::Button*> (&pasteButton) })
+    juce::Component* const workflowKeys[] = { &undoButton,     &redoButton, &slotAButton, &slotBButton,
+                                              &copySlotButton, &copyButton, &pasteButton };
+    for (auto* key : workflowKeys)
         addAndMakeVisible (*key);
 
     auto& history = *audioProcessor.editHistory;
@@ -277,7 +273,7 @@ RodarororAudioProcessorEditor::RodarororAudioProcessorEditor (RodarororAudioProc
     showCompareSlot();
 
     messageLine.setFont (PresetLookAndFeel::getDisplayFont().withHeight (13.0f));
-    messageLine.setColour (juce::Label::textColourId, juce::Colour (0xffeadfc2));
+    messageLine.setColour (juce::Label::textColourId, juce::Colour (messageTextArgb));
     messageLine.setJustificationType (juce::Justification::centredRight);
     messageLine.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (messageLine);

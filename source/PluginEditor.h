@@ -81,6 +81,9 @@ public:
     static constexpr juce::uint32 focusMarkArgb = 0xffffa733;
     static void paintFocusMark (juce::Graphics& g, const juce::Component& control);
 
+    // The message line at the top reads in the cream of the panel's engraved legends.
+    static constexpr juce::uint32 messageTextArgb = 0xffeadfc2;
+
     // What a window of another shape shows around the faceplate: the dark frame line just inside
     // the faceplate's edge, so the plate sits in the window as in a rack.
     static constexpr juce::uint32 faceplateEdgeArgb = 0xff212224;
