@@ -99,14 +99,17 @@ test-tsan: deps
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 		xvfb-run -a $(TSAN_DIR)/tests/sombrix2_concurrency_tests
 
-# A bounded libFuzzer run over the state restore, seeded with real blobs. FUZZ_SECONDS=600 for a
-# longer one.
+# A bounded libFuzzer run over the state restore, seeded with real blobs, then over the pasted and
+# typed settings text, each for half of FUZZ_SECONDS. FUZZ_SECONDS=600 for a longer one.
 fuzz: deps
 	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_DIR) $(SANITIZER_TREE) -DSOMBRIX2_FUZZ=ON -DSOMBRIX2_BUILD_TESTS=OFF
-	ASAN_OPTIONS=detect_leaks=0 cmake --build $(FUZZ_DIR) -j$(JOBS) --target sombrix2_state_fuzzer
-	mkdir -p $(FUZZ_DIR)/corpus
+	ASAN_OPTIONS=detect_leaks=0 cmake --build $(FUZZ_DIR) -j$(JOBS) --target sombrix2_state_fuzzer \
+		sombrix2_settings_text_fuzzer
+	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/settings-corpus
 	$(FUZZ_DIR)/fuzz/sombrix2_state_fuzzer $(FUZZ_DIR)/corpus fuzz/seeds \
-		-max_total_time=$(FUZZ_SECONDS) -artifact_prefix=$(FUZZ_DIR)/ -max_len=8192 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+		-max_total_time=$$(( $(FUZZ_SECONDS) / 2 )) -artifact_prefix=$(FUZZ_DIR)/ -max_len=8192 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+	$(FUZZ_DIR)/fuzz/sombrix2_settings_text_fuzzer $(FUZZ_DIR)/settings-corpus fuzz/settings-seeds \
+		-max_total_time=$$(( $(FUZZ_SECONDS) / 2 )) -artifact_prefix=$(FUZZ_DIR)/settings- -max_len=8192 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
 
 # Redraws docs/contact-sheet.png, the faceplate with every control in place and a few frames of
 # every picture, from the same generator that draws the embedded artwork.
@@ -122,7 +125,8 @@ screenshots: deps
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DSOMBRIX2_LOG_ASSERTIONS=ON
 	cmake --build $(BUILD_DIR) -j$(JOBS) --target sombrix2-screenshots
 	$(BUILD_DIR)/sombrix2-screenshots $(BUILD_DIR)/screenshots
-	cp $(BUILD_DIR)/screenshots/editor-0.75x.png $(BUILD_DIR)/screenshots/editor-characteristic.png docs/
+	cp $(BUILD_DIR)/screenshots/editor-0.75x.png $(BUILD_DIR)/screenshots/editor-characteristic.png \
+		$(BUILD_DIR)/screenshots/editor-workflow-0.75x.png $(BUILD_DIR)/screenshots/editor-workflow-1.5x.png docs/
 
 # The response curves of a few factory presets shown in the README, drawn by sombrix2-render from
 # the bank that a new preset folder (here in a throwaway home) receives.

@@ -37,6 +37,75 @@ void FadeinPopupSlider::mouseExit (const juce::MouseEvent&)
     getTopLevelComponent()->removeChildComponent (&popup);
 }
 
+void FadeinPopupSlider::mouseDown (const juce::MouseEvent& event)
+{
+    pressOpenedExactValue = event.mods.isPopupMenu() || event.mods.isCtrlDown();
+    if (pressOpenedExactValue)
+    {
+        if (onExactValueRequested != nullptr)
+            onExactValueRequested();
+        return;
+    }
+
+    lastDragPosition = slowedDragPosition = event.position;
+    juce::Slider::mouseDown (event);
+}
+
+void FadeinPopupSlider::mouseUp (const juce::MouseEvent& event)
+{
+    if (!pressOpenedExactValue)
+        juce::Slider::mouseUp (event);
+}
+
+void FadeinPopupSlider::mouseDrag (const juce::MouseEvent& event)
+{
+    if (pressOpenedExactValue)
+        return;
+    const auto moved = event.position - lastDragPosition;
+    lastDragPosition = event.position;
+    slowedDragPosition += event.mods.isShiftDown() ? moved / fineDragDivision : moved;
+    juce::Slider::mouseDrag (event.withNewPosition (slowedDragPosition));
+}
+
+void FadeinPopupSlider::mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
+{
+    const auto amount = std::abs (wheel.deltaX) > std::abs (wheel.deltaY) ? -wheel.deltaX : wheel.deltaY;
+    if (amount == 0.0f || !isEnabled() || event.mods.isAnyMouseButtonDown())
+        return;
+    step ((amount > 0.0f) != wheel.isReversed ? 1.0 : -1.0, event.mods.isShiftDown());
+}
+
+bool FadeinPopupSlider::keyPressed (const juce::KeyPress& key)
+{
+    const auto modifiers = key.getModifiers();
+    if (modifiers.isCommandDown() || modifiers.isAltDown())
+        return false;
+
+    const auto code = key.getKeyCode();
+    if (code == juce::KeyPress::upKey || code == juce::KeyPress::rightKey)
+        step (1.0, modifiers.isShiftDown());
+    else if (code == juce::KeyPress::downKey || code == juce::KeyPress::leftKey)
+        step (-1.0, modifiers.isShiftDown());
+    else
+        return false;
+    return true;
+}
+
+void FadeinPopupSlider::step (double steps, bool fine)
+{
+    const auto stepLength = 1.0 / (stepsOverTheTravel * (fine ? fineStepDivision : 1.0));
+    const auto proportion = juce::jlimit (0.0, 1.0, valueToProportionOfLength (getValue()) + steps * stepLength);
+    auto target = proportionOfLengthToValue (proportion);
+
+    // A step finer than the parameter's resolution still moves it by that resolution.
+    const auto interval = getInterval();
+    if (interval > 0.0 && std::abs (target - getValue()) < interval)
+        target = getValue() + (steps > 0.0 ? interval : -interval);
+
+    const ScopedDragNotification gesture (*this);
+    setValue (target, juce::sendNotificationSync);
+}
+
 FadeinPopupSlider::NumberPopup::NumberPopup (juce::Slider& sliderToShow)
     : owner (sliderToShow)
 {

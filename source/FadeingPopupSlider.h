@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 // A slider that shows its value text in a bubble to its right while the pointer is over it. The
 // bubble lives in the window's outermost component, so that it can lie over any other control
 // and is not clipped by the slider's own bounds.
@@ -12,6 +14,23 @@ public:
 
     void mouseEnter (const juce::MouseEvent& event) override;
     void mouseExit (const juce::MouseEvent& event) override;
+
+    // A right-click or Ctrl+click asks for the exact-value field (onExactValueRequested) instead
+    // of starting a drag. Shift while dragging moves the value ten times slower.
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDrag (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
+
+    // The wheel and the arrow keys move the value by one step, a fiftieth of the travel, or by a
+    // tenth of that with Shift; always by at least the parameter's resolution.
+    void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+
+    std::function<void()> onExactValueRequested;
+
+    static constexpr double stepsOverTheTravel = 50.0;
+    static constexpr double fineStepDivision = 10.0;
+    static constexpr float fineDragDivision = 10.0f;
 
     class NumberPopup : public juce::BubbleComponent, public juce::Slider::Listener
     {
@@ -41,5 +60,13 @@ public:
     NumberPopup popup;
 
 private:
+    // Moves the value by `steps` steps (fine steps with `fine`), as one gesture.
+    void step (double steps, bool fine);
+
+    // Where the drag would be had every move made with Shift been a tenth as long.
+    juce::Point<float> lastDragPosition, slowedDragPosition;
+    // A press that opened the exact-value field: its drag and release are not the slider's.
+    bool pressOpenedExactValue = false;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FadeinPopupSlider)
 };

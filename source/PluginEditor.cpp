@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -237,6 +238,46 @@ RodarororAudioProcessorEditor::RodarororAudioProcessorEditor (RodarororAudioProc
     addAndMakeVisible (oversamplingBox);
     oversamplingBox.setLookAndFeel (&presetLookAndFeel);
 
+    const auto givePicture = [] (auto& key, const void* data, int size)
+    { key.buttonImage = embeddedPicture (data, size); };
+    givePicture (undoButton, BinaryData::undo_button_png, BinaryData::undo_button_pngSize);
+    givePicture (redoButton, BinaryData::redo_button_png, BinaryData::redo_button_pngSize);
+    givePicture (slotAButton, BinaryData::slot_a_button_png, BinaryData::slot_a_button_pngSize);
+    givePicture (slotBButton, BinaryData::slot_b_button_png, BinaryData::slot_b_button_pngSize);
+    givePicture (copySlotButton, BinaryData::copy_slot_button_png, BinaryData::copy_slot_button_pngSize);
+    givePicture (copyButton, BinaryData::copy_button_png, BinaryData::copy_button_pngSize);
+    givePicture (pasteButton, BinaryData::paste_button_png, BinaryData::paste_button_pngSize);
+    juce::Component* const workflowKeys[] = { &undoButton,     &redoButton, &slotAButton, &slotBButton,
+                                              &copySlotButton, &copyButton, &pasteButton };
+    for (auto* key : workflowKeys)
+        addAndMakeVisible (*key);
+
+    auto& history = *audioProcessor.editHistory;
+    undoButton.onClick = [&history] { history.undo(); };
+    redoButton.onClick = [&history] { history.redo(); };
+    // The lit key names the slot in use; pressing the other one switches.
+    for (auto* slotKey : { &slotAButton, &slotBButton })
+    {
+        slotKey->setClickingTogglesState (false);
+        slotKey->onClick = [this, slotKey]
+        {
+            if ((slotKey == &slotBButton) != audioProcessor.compareSlots->isSlotBActive())
+                audioProcessor.switchCompareSlot();
+            showCompareSlot();
+        };
+    }
+    copySlotButton.onClick = [this] { audioProcessor.copyToOtherCompareSlot(); };
+    copyButton.onClick = [this] { copySettingsToClipboard(); };
+    pasteButton.onClick = [this] { pasteSettingsFromClipboard(); };
+    history.changes().addChangeListener (this);
+    showCompareSlot();
+
+    messageLine.setFont (PresetLookAndFeel::getDisplayFont().withHeight (13.0f));
+    messageLine.setColour (juce::Label::textColourId, juce::Colour (messageTextArgb));
+    messageLine.setJustificationType (juce::Justification::centredRight);
+    messageLine.setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (messageLine);
+
     auto& state = *audioProcessor.valueTreeState;
 
     for (size_t i = 0; i < sliders.size(); ++i)
@@ -265,7 +306,32 @@ RodarororAudioProcessorEditor::RodarororAudioProcessorEditor (RodarororAudioProc
     oversamplingAttachment =
         std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (state, "os", oversamplingBox);
 
+    for (size_t i = 0; i < sliders.size(); ++i)
+        sliders[i]->onExactValueRequested = [this, i] { openExactValueField (i); };
+
+    // Tab goes through the faceplate as it reads: the drive section from the power lamp down, the
+    // four bands one column after another, the low cut, then the preset strip from left to right.
+    juce::Component* const readingOrder[] = {
+        &powerButton,      &driveButton,      sliders[15].get(), &driveTypeButton,      &prePostButton,
+        sliders[12].get(), sliders[13].get(), sliders[14].get(), &lowBandButton,        sliders[0].get(),
+        sliders[4].get(),  sliders[8].get(),  &midBandButton,    sliders[1].get(),      sliders[5].get(),
+        sliders[9].get(),  &highBandButton,   sliders[2].get(),  sliders[6].get(),      sliders[10].get(),
+        &airBandButton,    sliders[3].get(),  sliders[7].get(),  &lowCutButton,         sliders[11].get(),
+        &undoButton,       &redoButton,       &slotAButton,      &slotBButton,          &copySlotButton,
+        &copyButton,       &pasteButton,      &presetBox,        &previousPresetButton, &nextPresetButton,
+        &saveButton,       &deleteButton,     &oversamplingBox,
+    };
+    for (int order = 0; order < (int) std::size (readingOrder); ++order)
+    {
+        readingOrder[order]->setWantsKeyboardFocus (true);
+        readingOrder[order]->setExplicitFocusOrder (order + 1);
+    }
+    setWantsKeyboardFocus (true);
+
     appProperties.setStorageParameters (EditorSettings::storageOptions());
+
+    // Above every control, shown only while a value is typed.
+    addChildComponent (exactValueField);
 
     setConstrainer (&windowSizeConstrainer);
     getConstrainer()->setFixedAspectRatio (2.0);
@@ -285,6 +351,8 @@ RodarororAudioProcessorEditor::RodarororAudioProcessorEditor (RodarororAudioProc
 
 RodarororAudioProcessorEditor::~RodarororAudioProcessorEditor()
 {
+    audioProcessor.editHistory->changes().removeChangeListener (this);
+
     // The preset box is declared before the look-and-feel it uses, so every look-and-feel is let
     // go before any member is destroyed.
     for (auto& slider : sliders)
@@ -313,6 +381,77 @@ void RodarororAudioProcessorEditor::paint (juce::Graphics& g)
     g.setColour (juce::Colours::black);
     background = embeddedPicture (BinaryData::background_png, BinaryData::background_pngSize);
     g.drawImageTransformed (background, faceplateTransform);
+}
+
+void RodarororAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused == nullptr || focused->getParentComponent() != this || focused == &exactValueField)
+        return;
+
+    paintFocusMark (g, *focused);
+}
+
+void RodarororAudioProcessorEditor::paintFocusMark (juce::Graphics& g, const juce::Component& control)
+{
+    juce::Path frame;
+    frame.addRoundedRectangle (control.getBounds().toFloat().expanded (2.0f), 4.0f);
+    g.setColour (juce::Colour (focusMarkArgb).withAlpha (0.85f));
+    g.strokePath (frame, juce::PathStrokeType (1.5f), control.getTransform());
+}
+
+void RodarororAudioProcessorEditor::focusOfChildComponentChanged (FocusChangeType)
+{
+    repaint();
+}
+
+bool RodarororAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto modifiers = key.getModifiers();
+    if (!modifiers.isCommandDown() || modifiers.isAltDown())
+        return false;
+
+    const auto letter = juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) key.getKeyCode());
+    auto& history = *audioProcessor.editHistory;
+    if (letter == 'z' && !modifiers.isShiftDown())
+        history.undo();
+    else if ((letter == 'z' && modifiers.isShiftDown()) || (letter == 'y' && !modifiers.isShiftDown()))
+        history.redo();
+    else
+        return false;
+    return true;
+}
+
+void RodarororAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    showCompareSlot();
+}
+
+void RodarororAudioProcessorEditor::showCompareSlot()
+{
+    const auto slotB = audioProcessor.compareSlots->isSlotBActive();
+    slotAButton.setToggleState (!slotB, juce::dontSendNotification);
+    slotBButton.setToggleState (slotB, juce::dontSendNotification);
+}
+
+void RodarororAudioProcessorEditor::copySettingsToClipboard()
+{
+    juce::SystemClipboard::copyTextToClipboard (audioProcessor.copySettings());
+    messageLine.setText ("Settings copied as text", juce::dontSendNotification);
+}
+
+void RodarororAudioProcessorEditor::pasteSettingsFromClipboard()
+{
+    const auto read = audioProcessor.pasteSettings (juce::SystemClipboard::getTextFromClipboard());
+    messageLine.setText (settingstext::describePaste (read), juce::dontSendNotification);
+}
+
+void RodarororAudioProcessorEditor::openExactValueField (size_t sliderIndex)
+{
+    auto* parameter = audioProcessor.valueTreeState->getParameter ("knob" + juce::String ((int) sliderIndex + 1));
+    if (parameter == nullptr)
+        return;
+    exactValueField.open (*sliders[sliderIndex], *parameter);
 }
 
 void RodarororAudioProcessorEditor::resized()
@@ -353,4 +492,13 @@ void RodarororAudioProcessorEditor::resized()
     place (airBandButton, { 876, 115, 40, 40 });
     place (lowCutButton, { 876, 393, 40, 40 });
     place (oversamplingBox, { 995, 515, 40, 21 });
+    place (undoButton, { 40, 510, 28, 56 });
+    place (redoButton, { 70, 510, 28, 56 });
+    place (slotAButton, { 112, 510, 28, 28 });
+    place (slotBButton, { 140, 510, 28, 28 });
+    place (copySlotButton, { 168, 510, 28, 56 });
+    place (copyButton, { 214, 510, 28, 56 });
+    place (pasteButton, { 244, 510, 28, 56 });
+    place (messageLine, { 520, 32, 330, 18 });
+    exactValueField.close();
 }

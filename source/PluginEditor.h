@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ExactValueField.h"
 #include "FadeingPopupSlider.h"
 #include "FilmStripComponent.h"
 #include "PluginProcessor.h"
@@ -61,14 +62,27 @@ private:
 
 // The plug-in's window: one background picture on an 1100 x 550 canvas with every control placed
 // on it, the whole scaled uniformly from half to one and a half times that size.
-class RodarororAudioProcessorEditor final : public juce::AudioProcessorEditor
+class RodarororAudioProcessorEditor final : public juce::AudioProcessorEditor, private juce::ChangeListener
 {
 public:
     explicit RodarororAudioProcessorEditor (RodarororAudioProcessor& processorToEdit);
     ~RodarororAudioProcessorEditor() override;
 
     void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
+
+    // Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo, whichever control has the focus.
+    bool keyPressed (const juce::KeyPress& key) override;
+    void focusOfChildComponentChanged (FocusChangeType cause) override;
+
+    // The mark round the control that has the keyboard focus: a thin amber frame on the
+    // faceplate, in the lamps' colour.
+    static constexpr juce::uint32 focusMarkArgb = 0xffffa733;
+    static void paintFocusMark (juce::Graphics& g, const juce::Component& control);
+
+    // The message line at the top reads in the cream of the panel's engraved legends.
+    static constexpr juce::uint32 messageTextArgb = 0xffeadfc2;
 
     // What a window of another shape shows around the faceplate: the dark frame line just inside
     // the faceplate's edge, so the plate sits in the window as in a rack.
@@ -101,6 +115,15 @@ private:
     Retrotogglebutton lowCutButton{ "lcutswitcH Button" };
     Retrotogglebutton driveButton{ "dswitcH Button" };
     juce::ComboBox oversamplingBox;
+    RezuzErevideSimpleButton undoButton{ "Undo Button" };
+    RezuzErevideSimpleButton redoButton{ "Redo Button" };
+    Retrotogglebutton slotAButton{ "A Button" };
+    Retrotogglebutton slotBButton{ "B Button" };
+    RezuzErevideSimpleButton copySlotButton{ "Copy To Other Slot Button" };
+    RezuzErevideSimpleButton copyButton{ "Copy Settings Button" };
+    RezuzErevideSimpleButton pasteButton{ "Paste Settings Button" };
+    juce::Label messageLine{ "Message Line" };
+    ExactValueField exactValueField;
     std::array<std::unique_ptr<FadeinPopupSlider>, 16> sliders;
     std::unique_ptr<FilmStripDisplay> driveGlow;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 16> sliderAttachments;
@@ -108,6 +131,12 @@ private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> oversamplingAttachment;
     juce::ApplicationProperties appProperties;
     juce::AffineTransform faceplateTransform;
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void showCompareSlot();
+    void copySettingsToClipboard();
+    void pasteSettingsFromClipboard();
+    void openExactValueField (size_t sliderIndex);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RodarororAudioProcessorEditor)
 };

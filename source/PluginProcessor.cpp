@@ -38,8 +38,10 @@ RodarororAudioProcessor::RodarororAudioProcessor()
 {
     valueTreeState =
         std::make_unique<juce::AudioProcessorValueTreeState> (*this, nullptr, "Sombrix2", generateLayout());
+    editHistory = std::make_unique<EditHistory> (*this);
+    compareSlots = std::make_unique<CompareSlots> (*this);
     presetManager = std::make_unique<ProcessorPresetManager> (
-        *this, *valueTreeState, ProcessorPresetManager::defaultPresetFolder(), ".rcp");
+        *this, *valueTreeState, *editHistory, ProcessorPresetManager::defaultPresetFolder(), ".rcp");
     parameters = std::make_unique<RawParameters> (*valueTreeState);
 }
 
@@ -258,8 +260,13 @@ void RodarororAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     // copyState() first writes any parameter change the tree has not caught up with yet, so a
     // host saving right after a gesture stores the value the user sees.
+    auto tree = valueTreeState->copyState();
+    // The other slot of the A/B compare belongs to the session, never to a preset file, which is
+    // written from the parameter state alone.
+    if (const auto otherSlot = compareSlots->toStateChild(); otherSlot.isValid())
+        tree.appendChild (otherSlot, nullptr);
     juce::MemoryOutputStream stream (destData, false);
-    valueTreeState->copyState().writeToStream (stream);
+    tree.writeToStream (stream);
 }
 
 void RodarororAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -272,6 +279,9 @@ void RodarororAudioProcessor::setStateInformation (const void* data, int sizeInB
     auto restored = state::readStateTree (data, static_cast<size_t> (sizeInBytes));
     if (!restored.isValid())
         return;
+
+    const auto otherSlot = restored.getChildWithName (CompareSlots::stateChildType);
+    restored.removeChild (otherSlot, nullptr);
 
     // A stored NaN would pass the range clamp untouched and silence the chain for good; it is read
     // as 0, as text that is no number is.
@@ -303,6 +313,41 @@ void RodarororAudioProcessor::setStateInformation (const void* data, int sizeInB
         first.setProperty (idProperty, juce::var(), nullptr);
         first.setProperty (idProperty, original, nullptr);
     }
+
+    // A preset the user loads in the editor is a step of the history and fills the slot in use
+    // only. Anything else is the host's: a restored session or a host preset, which the steps
+    // were not made on, and which brings its own other slot or none.
+    if (editHistory->isRecordingAStep())
+        return;
+    editHistory->clear();
+    compareSlots->restoreFromStateChild (otherSlot);
+}
+
+void RodarororAudioProcessor::switchCompareSlot()
+{
+    editHistory->perform (compareSlots->switchStep());
+}
+
+void RodarororAudioProcessor::copyToOtherCompareSlot()
+{
+    editHistory->perform (compareSlots->copyStep());
+}
+
+juce::String RodarororAudioProcessor::copySettings()
+{
+    return settingstext::writeSettings (*this);
+}
+
+settingstext::ReadSettings RodarororAudioProcessor::pasteSettings (const juce::String& text)
+{
+    auto read = settingstext::readSettings (*this, text);
+    editHistory->recordAsOneStep (
+        [&read]
+        {
+            for (const auto& [parameter, plainValue] : read.values)
+                setAsOneGesture (*parameter, parameter->convertTo0to1 (plainValue));
+        });
+    return read;
 }
 
 bool RodarororAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

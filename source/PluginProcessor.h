@@ -1,6 +1,9 @@
 #pragma once
 
+#include "CompareSlots.h"
+#include "EditHistory.h"
 #include "PresetBox.h"
+#include "SettingsText.h"
 #include "dsp/SignalChain.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -47,6 +50,17 @@ public:
     // box reach the parameters, the state tree and the presets through the two pointers.
     const juce::StringArray oversamplingChoices{ "off", "2x", "4x", "8x" };
 
+    // The editor's A/B compare: switches between the two settings, or makes the other slot equal
+    // to the current one, each as one step of the edit history.
+    void switchCompareSlot();
+    void copyToOtherCompareSlot();
+
+    // The settings as clipboard text ("ID=value" lines), and such a text applied as one step of
+    // the edit history: whatever it holds that can be read is set; what was read and what could
+    // not be come back.
+    juce::String copySettings();
+    settingstext::ReadSettings pasteSettings (const juce::String& text);
+
 private:
     // The raw value of every parameter the signal chain reads, looked up once by ID.
     struct RawParameters
@@ -70,7 +84,10 @@ private:
 
 public:
     std::unique_ptr<juce::AudioProcessorValueTreeState> valueTreeState;
-    std::unique_ptr<ProcessorPresetManager> presetManager; // destroyed before the state it refers to
+    std::unique_ptr<EditHistory> editHistory;
+    std::unique_ptr<CompareSlots> compareSlots;
+    // Destroyed before the state and the history it refers to.
+    std::unique_ptr<ProcessorPresetManager> presetManager;
 
 private:
     std::unique_ptr<RawParameters> parameters;

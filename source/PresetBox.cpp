@@ -97,10 +97,12 @@ struct CaseInsensitiveLess
 //==============================================================================
 ProcessorPresetManager::ProcessorPresetManager (juce::AudioProcessor& processorToUse,
                                                 juce::AudioProcessorValueTreeState& stateToUse,
+                                                EditHistory& historyToUse,
                                                 const juce::File& folder,
                                                 const juce::String& extension)
     : processor (processorToUse)
     , valueTreeState (stateToUse)
+    , editHistory (historyToUse)
     , presetFolder (folder)
     , presetExtension (extension)
     , fileChooser (std::make_unique<NativePresetFileChooser>())
@@ -209,8 +211,13 @@ void ProcessorPresetManager::writePreset (juce::ValueTree::Listener* listenerToE
         listenerToExclude, currentPresetId, file.getFileNameWithoutExtension(), nullptr);
     state.setPropertyExcludingListener (listenerToExclude, presetModifiedId, false, nullptr);
 
+    // The parameter state alone: the host's session state also carries the other A/B slot,
+    // which a preset never holds.
     juce::MemoryBlock blob;
-    processor.getStateInformation (blob);
+    {
+        juce::MemoryOutputStream stream (blob, false);
+        valueTreeState.copyState().writeToStream (stream);
+    }
     if (!writeWholeFile (file, blob))
     {
         nameBefore.restore (state, listenerToExclude);
@@ -277,7 +284,9 @@ void ProcessorPresetManager::loadPresetFile (juce::Component::SafePointer<Preset
     // A restore that takes replaces the tree; anything else leaves the one in force.
     const auto treeBefore = valueTreeState.state;
     if (const auto content = state::readStateFile (file, maxPresetFileBytes); content.has_value())
-        processor.setStateInformation (content->getData(), static_cast<int> (content->getSize()));
+        editHistory.recordAsOneStep (
+            [this, &content]
+            { processor.setStateInformation (content->getData(), static_cast<int> (content->getSize())); });
     const auto loaded = valueTreeState.state != treeBefore;
 
     if (box == nullptr)

@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "EditHistory.h"
+
 #include <functional>
 #include <memory>
 #include <set>
@@ -34,8 +36,10 @@ public:
 class ProcessorPresetManager
 {
 public:
+    // Presets loaded in the box are recorded in `historyToUse` as one step each.
     ProcessorPresetManager (juce::AudioProcessor& processorToUse,
                             juce::AudioProcessorValueTreeState& stateToUse,
+                            EditHistory& historyToUse,
                             const juce::File& folder,
                             const juce::String& extension);
 
@@ -64,6 +68,7 @@ public:
 
     juce::AudioProcessor& processor;
     juce::AudioProcessorValueTreeState& valueTreeState;
+    EditHistory& editHistory;
     const juce::Identifier presetModifiedId{ "Preset_Has_Been_Modified" };
     const juce::Identifier currentPresetId{ "Current_Selected_Preset" };
     juce::StringArray presetPaths;

@@ -53,6 +53,31 @@ void* operator new[] (std::size_t size)
 {
     return allocate (size);
 }
+// The standard library's temporary buffers (std::stable_sort) come from the nothrow forms; under
+// AddressSanitizer those would otherwise be its own and reach the free() below.
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try
+    {
+        return allocate (size);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
+void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept
+{
+    return operator new (size, tag);
+}
+void operator delete (void* memory, const std::nothrow_t&) noexcept
+{
+    std::free (memory);
+}
+void operator delete[] (void* memory, const std::nothrow_t&) noexcept
+{
+    std::free (memory);
+}
 void operator delete (void* memory) noexcept
 {
     std::free (memory);

@@ -23,6 +23,8 @@ const juce::Rectangle<int> canvasBounds[] = {
     { 650, 510, 28, 56 },   { 670, 510, 28, 56 },   { 245, 253, 53, 53 },   { 245, 288, 53, 53 },
     { 94, 118, 73, 83 },    { 196, 115, 40, 40 },   { 385, 115, 40, 40 },   { 548, 115, 40, 40 },
     { 711, 115, 40, 40 },   { 876, 115, 40, 40 },   { 876, 393, 40, 40 },   { 995, 515, 40, 21 },
+    { 40, 510, 28, 56 },    { 70, 510, 28, 56 },    { 112, 510, 28, 28 },   { 140, 510, 28, 28 },
+    { 168, 510, 28, 56 },   { 214, 510, 28, 56 },   { 244, 510, 28, 56 },   { 520, 32, 330, 18 },
 };
 
 class EditorLayout : public EditorTest
@@ -40,7 +42,7 @@ TEST_F (EditorLayout, EveryChildHasItsCanvasBoundsUnderTheWindowsScale)
         const auto scale = (float) width / 1100.0f;
         SCOPED_TRACE (scale);
 
-        for (int i = 0; i < Stack::cornerGrip; ++i)
+        for (int i = 0; i < Stack::exactValueField; ++i)
         {
             const auto* child = editor->getChildComponent (i);
             EXPECT_EQ (child->getBounds(), canvasBounds[i]) << "child " << i;
@@ -66,7 +68,7 @@ TEST_F (EditorLayout, InAWindowOfAnyShapeEveryControlSitsOnItsPlaceOnTheFaceplat
         editor->setSize (window.width, window.height);
         const auto toFaceplate = faceplateTransformOf (window).inverted();
 
-        for (int i = 0; i < Stack::cornerGrip; ++i)
+        for (int i = 0; i < Stack::exactValueField; ++i)
         {
             auto* child = editor->getChildComponent (i);
             EXPECT_EQ (child->getBounds(), canvasBounds[i]) << "child " << i;

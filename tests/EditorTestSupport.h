@@ -23,8 +23,19 @@ inline constexpr int previousPresetButton = 20;
 inline constexpr int nextPresetButton = 21;
 inline constexpr int firstSwitch = 22;
 inline constexpr int oversamplingBox = 31;
-inline constexpr int cornerGrip = 32;
-inline constexpr int numChildren = 33;
+inline constexpr int undoButton = 32;
+inline constexpr int redoButton = 33;
+inline constexpr int slotAButton = 34;
+inline constexpr int slotBButton = 35;
+inline constexpr int copySlotButton = 36;
+inline constexpr int copyButton = 37;
+inline constexpr int pasteButton = 38;
+inline constexpr int messageLine = 39;
+// Every control placed on the canvas lies below the exact-value field, which is hidden until a
+// value is typed.
+inline constexpr int exactValueField = 40;
+inline constexpr int cornerGrip = 41;
+inline constexpr int numChildren = 42;
 } // namespace Stack
 
 // Window shapes and where the faceplate goes in them: the largest 2:1 scale that fits, up to one

@@ -106,6 +106,13 @@ void expectSameTreeAsFramework (const juce::MemoryBlock& blob, size_t size)
     ASSERT_EQ (streamOf (ours), streamOf (framework));
 }
 
+// A session's other A/B slot is taken out of the restored tree into the processor's slots; every
+// other child stays in the tree.
+int childrenBesideTheOtherSlot (const juce::ValueTree& tree)
+{
+    return tree.getNumChildren() - (tree.getChildWithName ("COMPARE").isValid() ? 1 : 0);
+}
+
 // Restores the blob and checks that the processor is still whole: its state is the blob's tree
 // when our reader accepts it and exactly the previous state when it refuses it, every parameter
 // holds a legal value, and the next block comes out finite.
@@ -125,7 +132,7 @@ void expectProcessorSurvives (RodarororAudioProcessor& processor, const void* da
         EXPECT_EQ (restored.getType(), parsed.getType());
         for (int i = 0; i < parsed.getNumProperties(); ++i)
             EXPECT_TRUE (restored.hasProperty (parsed.getPropertyName (i)));
-        EXPECT_GE (restored.getNumChildren(), parsed.getNumChildren());
+        EXPECT_GE (restored.getNumChildren(), childrenBesideTheOtherSlot (parsed));
     }
     else
     {
@@ -342,5 +349,5 @@ TEST (HostileState, DuplicateIdsThatAreNotTextAreTakenOverAsTheyAre)
         tree.appendChild (child, nullptr);
     }
     expectProcessorSurvives (processor, blobFromTree (tree));
-    EXPECT_EQ (processor.valueTreeState->state.getNumChildren(), tree.getNumChildren());
+    EXPECT_EQ (processor.valueTreeState->state.getNumChildren(), childrenBesideTheOtherSlot (tree));
 }

@@ -153,6 +153,32 @@ std::vector<Scenario> scenarios()
                           0.0,
                           std::string (preset) == "Warm Master" ? -60.0 : -70.0,
                           false });
+    // A/B: the other slot differs in the low band's three values, the low cut, the drive, the
+    // output gain and the mix, all switched at once.
+    list.push_back ({ "A/B switch to a slot that differs in eight parameters / back",
+                      [switched = std::make_shared<bool> (false)] (ProcessorHarness& h, const Moment& m)
+                      {
+                          if (m.beforeTheFirstBlock)
+                          {
+                              h.processor.switchCompareSlot();
+                              h.set ({ { id::lowGain, -6.0f },
+                                       { id::lowFrequency, 150.0f },
+                                       { id::lowQ, 0.5f },
+                                       { id::lowCutOn, 1.0f },
+                                       { id::driveOn, 1.0f },
+                                       { id::driveAmount, 1.5f },
+                                       { id::outputGain, -3.0f },
+                                       { id::mix, 80.0f } });
+                              h.processor.switchCompareSlot();
+                              *switched = false;
+                          }
+                          if (m.changed() != *switched)
+                          {
+                              h.processor.switchCompareSlot();
+                              *switched = m.changed();
+                          }
+                          return false;
+                      } });
     return list;
 }
 

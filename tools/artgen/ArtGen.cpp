@@ -547,6 +547,70 @@ juce::Path chevronsSymbol (bool pointingRight)
     return p;
 }
 
+// A hooked arrow: along the top, round a half circle and back along the bottom, its head at the
+// top pointing left (undo) or, mirrored, right (redo).
+juce::Path turnArrowSymbol (bool pointingRight)
+{
+    juce::Path hook;
+    hook.startNewSubPath (3.0f, 3.0f);
+    hook.lineTo (6.5f, 3.0f);
+    hook.addCentredArc (6.5f, 6.5f, 3.5f, 3.5f, 0.0f, 0.0f, juce::MathConstants<float>::pi);
+    hook.lineTo (1.5f, 10.0f);
+    juce::Path p;
+    juce::PathStrokeType (1.8f).createStrokedPath (p, hook);
+    p.addTriangle (-0.5f, 3.0f, 3.5f, -0.5f, 3.5f, 6.5f);
+
+    if (pointingRight)
+        p.applyTransform (juce::AffineTransform::scale (-1.0f, 1.0f));
+
+    return p;
+}
+
+// A letter of the display face, for the keys that name the A/B slots.
+juce::Path letterSymbol (const Fonts& fonts, const juce::String& letter)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (fonts.get (20.0f, 0.0f), letter, 0.0f, 0.0f);
+    juce::Path p;
+    glyphs.createPath (p);
+    return p;
+}
+
+// An arrow pointing right: the slot in use goes to the other one.
+juce::Path copyAcrossSymbol()
+{
+    juce::Path p;
+    p.addRectangle (0.0f, 4.0f, 6.0f, 2.0f);
+    p.addTriangle (5.5f, 1.0f, 10.0f, 5.0f, 5.5f, 9.0f);
+    return p;
+}
+
+// Two sheets, one over the other: the settings copied out.
+juce::Path twoSheetsSymbol()
+{
+    juce::Path p;
+    juce::Path sheets;
+    sheets.addRectangle (0.8f, 0.8f, 6.0f, 7.0f);
+    sheets.addRectangle (3.6f, 3.2f, 6.0f, 7.0f);
+    juce::PathStrokeType (1.4f).createStrokedPath (p, sheets);
+    p.addRectangle (3.6f, 3.2f, 6.0f, 7.0f);
+    p.setUsingNonZeroWinding (true);
+    return p;
+}
+
+// A clipboard: the settings pasted in.
+juce::Path clipboardSymbol()
+{
+    juce::Path board;
+    board.addRectangle (0.8f, 1.6f, 8.4f, 9.6f);
+    juce::Path p;
+    juce::PathStrokeType (1.4f).createStrokedPath (p, board);
+    p.addRectangle (3.0f, 0.0f, 4.0f, 2.6f);
+    p.addRectangle (2.6f, 5.0f, 4.8f, 1.1f);
+    p.addRectangle (2.6f, 7.4f, 4.8f, 1.1f);
+    return p;
+}
+
 //==============================================================================
 // The panel: brushed dark metal with engraved legends and the scales of every knob.
 struct KnobScale
@@ -877,6 +941,21 @@ juce::Image background (const Fonts& fonts)
 
     // Preset strip and oversampling.
     engraveLine (g, { 40.0f, 494.0f, 1060.0f, 494.0f }, 1.0f, Palette::creamDim.withAlpha (0.6f));
+    // Undo and redo, the A/B compare and the clipboard, each key's name under it.
+    const auto keyLegend = [&] (const juce::String& text, float centreX, float width)
+    {
+        engrave (g,
+                 fonts.get (8.0f, 0.15f),
+                 text,
+                 juce::Rectangle<float> (width, 10.0f).withCentre ({ centreX, 543.0f }),
+                 centred,
+                 Palette::creamDim);
+    };
+    keyLegend ("UNDO", 54.0f, 30.0f);
+    keyLegend ("REDO", 84.0f, 30.0f);
+    keyLegend ("COMPARE", 140.0f, 84.0f);
+    keyLegend ("COPY", 228.0f, 30.0f);
+    keyLegend ("PASTE", 258.0f, 30.0f);
     engrave (g, fonts.get (12.0f, 0.25f), "PRESET", { 300.0f, 516.0f, 98.0f, 16.0f }, right);
     recessedWindow (g, { 402.0f, 507.0f, 246.0f, 34.0f });
     engrave (g, fonts.get (10.0f, 0.2f), "SAVE", { 747.0f, 518.0f, 45.0f, 12.0f }, left);
@@ -939,6 +1018,21 @@ std::vector<Picture> drawAll (const Fonts& fonts)
           twoFramePicture (
               28, 28, [] (juce::Graphics& g, bool down) { drawKey (g, down, [] { return chevronsSymbol (true); }); }),
           2 });
+
+    const auto key = [&pictures] (const char* fileName, std::function<juce::Path()> symbol)
+    {
+        pictures.push_back (
+            { fileName,
+              twoFramePicture (28, 28, [symbol] (juce::Graphics& g, bool down) { drawKey (g, down, symbol); }),
+              2 });
+    };
+    key ("undo_button.png", [] { return turnArrowSymbol (false); });
+    key ("redo_button.png", [] { return turnArrowSymbol (true); });
+    key ("slot_a_button.png", [&fonts] { return letterSymbol (fonts, "A"); });
+    key ("slot_b_button.png", [&fonts] { return letterSymbol (fonts, "B"); });
+    key ("copy_slot_button.png", copyAcrossSymbol);
+    key ("copy_button.png", twoSheetsSymbol);
+    key ("paste_button.png", clipboardSymbol);
     return pictures;
 }
 
@@ -1054,6 +1148,13 @@ juce::Image contactSheet (const std::vector<Picture>& pictures, const Fonts& fon
         atNaturalSize ("delete_button.png", 0, 795, 510, 28, 28);
         atNaturalSize ("previous_button.png", 0, 650, 510, 28, 28);
         atNaturalSize ("next_button.png", 1, 670, 510, 28, 28);
+        atNaturalSize ("undo_button.png", 0, 40, 510, 28, 28);
+        atNaturalSize ("redo_button.png", 0, 70, 510, 28, 28);
+        atNaturalSize ("slot_a_button.png", 1, 112, 510, 28, 28);
+        atNaturalSize ("slot_b_button.png", 0, 140, 510, 28, 28);
+        atNaturalSize ("copy_slot_button.png", 0, 168, 510, 28, 28);
+        atNaturalSize ("copy_button.png", 0, 214, 510, 28, 28);
+        atNaturalSize ("paste_button.png", 0, 244, 510, 28, 28);
         atNaturalSize ("lever_switch.png", 0, 245, 253, 53, 53);
         atNaturalSize ("lever_switch.png", 1, 245, 288, 53, 53);
         atNaturalSize ("power_lamp.png", 1, 94, 118, 73, 83);
@@ -1110,7 +1211,14 @@ juce::Image contactSheet (const std::vector<Picture>& pictures, const Fonts& fon
                               "save_button.png",
                               "delete_button.png",
                               "previous_button.png",
-                              "next_button.png" })
+                              "next_button.png",
+                              "undo_button.png",
+                              "redo_button.png",
+                              "slot_a_button.png",
+                              "slot_b_button.png",
+                              "copy_slot_button.png",
+                              "copy_button.png",
+                              "paste_button.png" })
     {
         const auto& picture = find (pictures, name);
         g.setColour (juce::Colour (0xff2a2c2f));

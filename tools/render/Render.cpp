@@ -1,6 +1,7 @@
 #include "Render.h"
 
 #include "ReadAhead.h"
+#include "SettingsText.h"
 #include "StateReader.h"
 
 #include <array>
@@ -14,24 +15,9 @@ namespace
         return juce::Result::fail (message);
     }
 
-    bool isNumber (const juce::String& text)
-    {
-        const auto trimmed = text.trim();
-        return trimmed.isNotEmpty() && trimmed.containsOnly ("0123456789.-+eE") &&
-               trimmed.getDoubleValue() == trimmed.getDoubleValue(); // not NaN
-    }
-
-    // The texts a parameter itself shows or accepts: its choices, or on/off for a switch.
-    bool isTextOf (juce::RangedAudioParameter& parameter, const juce::String& text)
-    {
-        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&parameter))
-            return choice->choices.contains (text);
-        if (dynamic_cast<juce::AudioParameterBool*> (&parameter) != nullptr)
-            return juce::StringArray{ "on", "off", "yes", "no", "true", "false" }.contains (text, true);
-        return false;
-    }
-
-    // Sets the parameter, or with `check` only checks that it could be set.
+    // Sets the parameter, or with `check` only checks that it could be set. Values are the texts
+    // the editor copies and pastes: plain numbers in the parameter's units, or its own texts
+    // (on, off, 4x); numbers beyond the range are clamped.
     juce::Result applySetting (RodarororAudioProcessor& processor, const juce::String& setting, bool check = false)
     {
         const auto id = setting.upToFirstOccurrenceOf ("=", false, false).trim();
@@ -40,15 +26,11 @@ namespace
         if (parameter == nullptr)
             return fail ("unknown parameter ID '" + id + "' (see --list-params)");
 
-        float normalised = 0.0f;
-        if (isTextOf (*parameter, value))
-            normalised = parameter->getValueForText (value);
-        else if (isNumber (value))
-            normalised = parameter->convertTo0to1 ((float) value.getDoubleValue());
-        else
+        const auto plain = settingstext::readValue (*parameter, value);
+        if (!plain.has_value())
             return fail ("'" + value + "' is neither a number nor a value of " + id);
         if (!check)
-            parameter->setValueNotifyingHost (normalised);
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (*plain));
         return juce::Result::ok();
     }
 
@@ -163,9 +145,10 @@ juce::Result parseArguments (const juce::StringArray& arguments, Options& option
         {
             const auto time = nextValue();
             const auto setting = nextValue();
-            if (!isNumber (time) || time.getDoubleValue() < 0.0 || !setting.containsChar ('='))
+            const auto seconds = settingstext::readNumber (time);
+            if (!seconds.has_value() || *seconds < 0.0 || !setting.containsChar ('='))
                 return fail ("--at takes SECONDS (0 or more) and ID=VALUE");
-            options.changes.push_back ({ time.getDoubleValue(), setting });
+            options.changes.push_back ({ *seconds, setting });
             timedOnly.add (argument);
         }
         else if (argument == "--preset")
@@ -194,7 +177,7 @@ juce::Result parseArguments (const juce::StringArray& arguments, Options& option
         else if (argument == "--rate")
         {
             const auto text = nextValue();
-            options.responseRate = isNumber (text) ? text.getDoubleValue() : 0.0;
+            options.responseRate = settingstext::readNumber (text).value_or (0.0);
             if (options.responseRate < 8000.0 || options.responseRate > 384000.0)
                 return fail ("--rate takes a sample rate from 8000 to 384000");
             responseOnly.add (argument);

@@ -1,6 +1,7 @@
 // Writes PNG pictures of the editor as a user sees it: a fresh instance at 0.5x, 0.75x and 1.5x,
-// in a host window wider than 2:1, and one with the bands and the drive switched on at a
-// characteristic setting. The editor paints
+// in a host window wider than 2:1, one with the bands and the drive switched on at a
+// characteristic setting, and the undo, A/B and clipboard keys, the message line, the exact-value
+// field in use at 0.5x, 0.75x, 1x and 1.5x. The editor paints
 // itself and its controls onto an image, so no window is ever shown.
 #include "ParameterIds.h"
 #include "PluginEditor.h"
@@ -10,6 +11,12 @@
 #include <iostream>
 #include <tuple>
 #include <utility>
+
+namespace juce
+{
+// JUCE's own message pump on Linux; plug-in builds compile the modal loops out.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace
 {
@@ -77,6 +84,66 @@ void dialInWarmCurve (RodarororAudioProcessor& processor)
     processor.presetManager->savePresetInternal (
         nullptr, processor.presetManager->presetFolder.getChildFile ("Warm Master.rcp"));
 }
+// The editor as the user has it while working: slot B in use after a paste that the message line
+// reports on, a value being typed into the low band's frequency knob, and the focus mark.
+bool writeWorkflowSnapshot (RodarororAudioProcessor& processor, int width, const juce::File& file)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    editor->setSize (width, width / 2);
+
+    const auto childNamed = [&editor] (const juce::String& name) -> juce::Component*
+    {
+        for (auto* child : editor->getChildren())
+            if (child->getName() == name)
+                return child;
+        return nullptr;
+    };
+    if (auto* paste = dynamic_cast<juce::Button*> (childNamed ("Paste Settings Button")))
+    {
+        juce::SystemClipboard::copyTextToClipboard ("knob1=110\nknob5=-3.5\nknob99=1\n");
+        paste->triggerClick();
+        // The click arrives by message.
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+    }
+
+    if (auto* knob = editor->getChildComponent (0))
+    {
+        const juce::MouseEvent rightClick (juce::Desktop::getInstance().getMainMouseSource(),
+                                           { 20.0f, 20.0f },
+                                           juce::ModifierKeys::rightButtonModifier,
+                                           juce::MouseInputSource::defaultPressure,
+                                           juce::MouseInputSource::defaultOrientation,
+                                           juce::MouseInputSource::defaultRotation,
+                                           juce::MouseInputSource::defaultTiltX,
+                                           juce::MouseInputSource::defaultTiltY,
+                                           knob,
+                                           knob,
+                                           juce::Time::getCurrentTime(),
+                                           { 20.0f, 20.0f },
+                                           juce::Time::getCurrentTime(),
+                                           1,
+                                           false);
+        knob->mouseDown (rightClick);
+    }
+
+    auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+
+    // The keyboard focus needs a window on the screen: the mark the editor paints round the
+    // focused control is drawn here as it would be with the drive knob focused.
+    if (auto* driveKnob = editor->getChildComponent (15))
+    {
+        juce::Graphics g (image);
+        RodarororAudioProcessorEditor::paintFocusMark (g, *driveKnob);
+    }
+
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    const auto written = stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream);
+    std::cout << (written ? "wrote " : "could not write ") << file.getFullPathName() << std::endl;
+    return written;
+}
 } // namespace
 
 int main (int argc, char* argv[])
@@ -105,6 +172,17 @@ int main (int argc, char* argv[])
             allWritten =
                 writeSnapshot (processor, 1100, 550, outputFolder.getChildFile ("editor-characteristic.png")) &&
                 allWritten;
+
+            processor.switchCompareSlot();
+            for (const auto& [width, scale] : { std::pair (550, "0.5x"),
+                                                std::pair (825, "0.75x"),
+                                                std::pair (1100, "1x"),
+                                                std::pair (1650, "1.5x") })
+                allWritten = writeWorkflowSnapshot (
+                                 processor,
+                                 width,
+                                 outputFolder.getChildFile (juce::String ("editor-workflow-") + scale + ".png")) &&
+                             allWritten;
         }
     }
     home.deleteRecursively();
