@@ -278,6 +278,9 @@ RodarororAudioProcessorEditor::RodarororAudioProcessorEditor (RodarororAudioProc
     messageLine.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (messageLine);
 
+    makersMark.setTooltip (juce::String ("Sombrix2 ") + JucePlugin_VersionString);
+    addAndMakeVisible (makersMark);
+
     auto& state = *audioProcessor.valueTreeState;
 
     for (size_t i = 0; i < sliders.size(); ++i)
@@ -500,5 +503,6 @@ void RodarororAudioProcessorEditor::resized()
     place (copyButton, { 214, 510, 28, 56 });
     place (pasteButton, { 244, 510, 28, 56 });
     place (messageLine, { 520, 32, 330, 18 });
+    place (makersMark, { 860, 30, 200, 18 });
     exactValueField.close();
 }

@@ -123,6 +123,11 @@ private:
     RezuzErevideSimpleButton copyButton{ "Copy Settings Button" };
     RezuzErevideSimpleButton pasteButton{ "Paste Settings Button" };
     juce::Label messageLine{ "Message Line" };
+    // The maker's name engraved on the faceplate: hovering over it tells the version.
+    struct MakersMark final : public juce::Component, public juce::SettableTooltipClient
+    {
+    } makersMark;
+    juce::SharedResourcePointer<juce::TooltipWindow> tooltipWindow;
     ExactValueField exactValueField;
     std::array<std::unique_ptr<FadeinPopupSlider>, 16> sliders;
     std::unique_ptr<FilmStripDisplay> driveGlow;

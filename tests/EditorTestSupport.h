@@ -31,11 +31,12 @@ inline constexpr int copySlotButton = 36;
 inline constexpr int copyButton = 37;
 inline constexpr int pasteButton = 38;
 inline constexpr int messageLine = 39;
+inline constexpr int makersMark = 40;
 // Every control placed on the canvas lies below the exact-value field, which is hidden until a
 // value is typed.
-inline constexpr int exactValueField = 40;
-inline constexpr int cornerGrip = 41;
-inline constexpr int numChildren = 42;
+inline constexpr int exactValueField = 41;
+inline constexpr int cornerGrip = 42;
+inline constexpr int numChildren = 43;
 } // namespace Stack
 
 // Window shapes and where the faceplate goes in them: the largest 2:1 scale that fits, up to one

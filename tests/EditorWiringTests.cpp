@@ -264,3 +264,12 @@ TEST_F (EditorPresetButtons, DeleteRemovesTheSelectedPresetWithoutAsking)
     EXPECT_EQ (presetBox().getNumItems(), 2);
 }
 } // namespace
+
+TEST_F (EditorWiring, TheMakersNameTellsTheVersionOnHover)
+{
+    open();
+    auto* mark = dynamic_cast<juce::SettableTooltipClient*> (editor->getChildComponent (Stack::makersMark));
+    ASSERT_NE (mark, nullptr);
+    EXPECT_EQ (mark->getTooltip(), juce::String ("Sombrix2 ") + JucePlugin_VersionString);
+    EXPECT_EQ (editor->getChildComponent (Stack::makersMark)->getBounds(), juce::Rectangle<int> (860, 30, 200, 18));
+}
