@@ -74,6 +74,7 @@ std::vector<float> EditHistory::currentValues() const
 
 void EditHistory::addStep (std::unique_ptr<juce::UndoableAction> action)
 {
+    clearIfMarked();
     const juce::ScopedValueSetter<bool> applyingStep (applying, true);
     steps.beginNewTransaction();
     steps.perform (action.release());
@@ -104,29 +105,29 @@ void EditHistory::perform (std::unique_ptr<juce::UndoableAction> action)
 
 bool EditHistory::undo()
 {
-    handleUpdateNowIfNeeded();
+    clearIfMarked();
     const juce::ScopedValueSetter<bool> applyingStep (applying, true);
     return steps.undo();
 }
 
 bool EditHistory::redo()
 {
-    handleUpdateNowIfNeeded();
+    clearIfMarked();
     const juce::ScopedValueSetter<bool> applyingStep (applying, true);
     return steps.redo();
 }
 
 void EditHistory::clear()
 {
+    clearPending = true;
     if (juce::MessageManager::existsAndIsCurrentThread())
-        steps.clearUndoHistory();
-    else
-        triggerAsyncUpdate();
+        clearIfMarked();
 }
 
-void EditHistory::handleAsyncUpdate()
+void EditHistory::clearIfMarked()
 {
-    steps.clearUndoHistory();
+    if (clearPending.exchange (false))
+        steps.clearUndoHistory();
 }
 
 // Gestures come from the editor on the message thread. Those that undo, redo or a recorded step

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -19,7 +20,7 @@ void setAsOneGesture (juce::AudioProcessorParameter& parameter, float normalised
 // change does, so the chain glides to them.
 //
 // Message thread only, but for clear().
-class EditHistory final : private juce::AudioProcessorParameter::Listener, private juce::AsyncUpdater
+class EditHistory final : private juce::AudioProcessorParameter::Listener
 {
 public:
     // The oldest steps go once there are more than this.
@@ -39,12 +40,13 @@ public:
 
     bool undo();
     bool redo();
-    bool canUndo() const { return steps.canUndo(); }
-    bool canRedo() const { return steps.canRedo(); }
+    bool canUndo() const { return !clearPending && steps.canUndo(); }
+    bool canRedo() const { return !clearPending && steps.canRedo(); }
 
     // For when the settings the steps were made on are gone (the host restored a session). Hosts
-    // may restore from another thread; the history is then cleared on the message thread as soon
-    // as it gets there, before any undo it could otherwise still apply.
+    // may restore from another thread, and may delete the processor right after: the history is
+    // then only marked, and cleared on the message thread before it is next used, so that nothing
+    // is left pending on the message thread for an object that may be gone.
     void clear();
 
     // Tells its listeners (asynchronously) whenever a step is added, undone, redone or cleared.
@@ -53,7 +55,7 @@ public:
 private:
     class ParameterChange;
 
-    void handleAsyncUpdate() override;
+    void clearIfMarked();
     void parameterValueChanged (int, float) override {}
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
 
@@ -66,6 +68,7 @@ private:
     std::vector<float> valuesAtGestureStart;
     bool recording = false;
     bool applying = false;
+    std::atomic<bool> clearPending{ false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditHistory)
 };
