@@ -2,6 +2,7 @@
 // field: whatever is read must be a finite value within its parameter's range (typed values are
 // clamped where they are set, so only finiteness holds for them), and nothing may crash, hang or
 // allocate without bound.
+#include "FuzzHome.h"
 #include "PluginProcessor.h"
 #include "SettingsText.h"
 
@@ -31,13 +32,7 @@ Session& session()
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    // The processor writes its default preset into the documents folder: keep it out of the
-    // user's own.
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("sombrix2-fuzz-home-", "", false);
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    useAFreshHomeFolder();
     session();
     return 0;
 }

@@ -1,6 +1,7 @@
 // Arbitrary bytes as a host's saved state or a downloaded preset: restore them, process a block,
 // save the state again; then the same bytes as a preset file given to sombrix2-render. Any crash,
 // sanitizer report, hang or runaway allocation is a finding.
+#include "FuzzHome.h"
 #include "PluginProcessor.h"
 #include "Render.h"
 
@@ -74,13 +75,7 @@ void restoreDefaults (Session& s)
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    // The processor writes its default preset into the documents folder: keep it out of the
-    // user's own.
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("sombrix2-fuzz-home-", "", false);
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+    useAFreshHomeFolder();
     session();
     return 0;
 }

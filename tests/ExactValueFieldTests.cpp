@@ -7,22 +7,7 @@ namespace
 {
 juce::MouseEvent clickWith (juce::Component& component, juce::ModifierKeys modifiers)
 {
-    const juce::Point<float> position (20.0f, 20.0f);
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(),
-                             position,
-                             modifiers,
-                             juce::MouseInputSource::defaultPressure,
-                             juce::MouseInputSource::defaultOrientation,
-                             juce::MouseInputSource::defaultRotation,
-                             juce::MouseInputSource::defaultTiltX,
-                             juce::MouseInputSource::defaultTiltY,
-                             &component,
-                             &component,
-                             juce::Time(),
-                             position,
-                             juce::Time(),
-                             1,
-                             false);
+    return mouseEventOn (component, { 20.0f, 20.0f }, { 20.0f, 20.0f }, 1, modifiers);
 }
 
 const auto rightClick = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);

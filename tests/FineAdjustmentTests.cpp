@@ -13,21 +13,7 @@ juce::MouseEvent eventOn (juce::Component& knob,
                           juce::Point<float> downPosition,
                           juce::ModifierKeys modifiers)
 {
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(),
-                             position,
-                             modifiers,
-                             juce::MouseInputSource::defaultPressure,
-                             juce::MouseInputSource::defaultOrientation,
-                             juce::MouseInputSource::defaultRotation,
-                             juce::MouseInputSource::defaultTiltX,
-                             juce::MouseInputSource::defaultTiltY,
-                             &knob,
-                             &knob,
-                             juce::Time(),
-                             downPosition,
-                             juce::Time(),
-                             1,
-                             position != downPosition);
+    return mouseEventOn (knob, position, downPosition, 1, modifiers);
 }
 
 // A drag from the knob's middle, so far up from where it was pressed.

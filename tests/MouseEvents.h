@@ -7,11 +7,12 @@
 inline juce::MouseEvent mouseEventOn (juce::Component& component,
                                       juce::Point<float> position = {},
                                       juce::Point<float> downPosition = {},
-                                      int numberOfClicks = 1)
+                                      int numberOfClicks = 1,
+                                      juce::ModifierKeys modifiers = {})
 {
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(),
                              position,
-                             {},
+                             modifiers,
                              juce::MouseInputSource::defaultPressure,
                              juce::MouseInputSource::defaultOrientation,
                              juce::MouseInputSource::defaultRotation,
