@@ -1203,8 +1203,10 @@ juce::Image contactSheet (const std::vector<Picture>& pictures, const Fonts& fon
         y += frameHeight + 26;
     }
 
+    // The two-frame pictures in rows as wide as the faceplate.
     auto x = margin;
-    const auto rowTop = y;
+    auto rowTop = y;
+    auto rowHeight = 0;
     for (const auto* name : { "lever_switch.png",
                               "power_lamp.png",
                               "small_lamp.png",
@@ -1221,15 +1223,23 @@ juce::Image contactSheet (const std::vector<Picture>& pictures, const Fonts& fon
                               "paste_button.png" })
     {
         const auto& picture = find (pictures, name);
+        const auto width = juce::jmax (picture.image.getWidth(), 70);
+        if (x + width > margin + 1100)
+        {
+            x = margin;
+            rowTop += rowHeight + 18 + 14;
+            rowHeight = 0;
+        }
         g.setColour (juce::Colour (0xff2a2c2f));
         g.fillRect (x, rowTop + 18, picture.image.getWidth(), picture.image.getHeight());
         g.drawImageAt (picture.image, x, rowTop + 18);
-        caption (picture.fileName.upToFirstOccurrenceOf ("_", false, false), x, rowTop);
-        x += juce::jmax (picture.image.getWidth(), 70) + 14;
+        caption (picture.fileName.upToLastOccurrenceOf (".png", false, false).replace ("_button", ""), x, rowTop);
+        x += width + 14;
+        rowHeight = juce::jmax (rowHeight, picture.image.getHeight());
     }
 
     return sheet
-        .getClippedImage ({ 0, 0, sheet.getWidth(), juce::jmin (sheet.getHeight(), rowTop + 18 + 168 + margin) })
+        .getClippedImage ({ 0, 0, sheet.getWidth(), juce::jmin (sheet.getHeight(), rowTop + 18 + rowHeight + margin) })
         .createCopy();
 }
 } // namespace
