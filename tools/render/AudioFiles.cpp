@@ -268,9 +268,9 @@ void Quantiser::process (int channel, const float* input, int* output, int numSa
         tpdf.resize (std::max (tpdf.size(), static_cast<size_t> (numSamples)));
         noise[static_cast<size_t> (channel)].fill (tpdf.data(), numSamples);
     }
-    else
+    else if (tpdf.size() < static_cast<size_t> (numSamples))
     {
-        tpdf.assign (std::max (tpdf.size(), static_cast<size_t> (numSamples)), 0.0);
+        tpdf.assign (static_cast<size_t> (numSamples), 0.0); // no dither: zeros, written once
     }
 
     // Only a block that reaches full scale can have samples beyond it: count them there alone.

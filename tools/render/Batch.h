@@ -24,7 +24,7 @@ public:
         Report report;
     };
 
-    // One worker for each processor; they must all have been configured alike.
+    // One worker for each processor; every job starts from `startValues`, whatever a processor held.
     Batch (std::vector<Job> jobs,
            const Options& options,
            std::vector<std::unique_ptr<RodarororAudioProcessor>> processors,

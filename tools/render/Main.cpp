@@ -50,7 +50,8 @@ public:
 
     void jobFinished (size_t job)
     {
-        doneBytes += (double) juce::jmax ((juce::int64) 1, jobs[job].inputBytes), ++filesDone;
+        doneBytes += (double) juce::jmax ((juce::int64) 1, jobs[job].inputBytes);
+        ++filesDone;
     }
 
     // Everything else printed goes between clear() and the next draw().
@@ -195,17 +196,15 @@ int main (int argc, char* argv[])
 
     if (!jobs.empty())
     {
-        // Processors are made and configured here, on the message thread, as hosts make theirs.
+        // Processors are made here, on the message thread, as hosts make theirs. Every file starts
+        // from the configured processor's parameter values, so the others need no configuring.
         const auto startValues = render::parameterValues (*processor);
         const auto workers =
             juce::jmin ((int) jobs.size(), options.jobs > 0 ? options.jobs : juce::SystemStats::getNumCpus());
         std::vector<std::unique_ptr<RodarororAudioProcessor>> processors;
         processors.push_back (std::move (processor));
         while ((int) processors.size() < workers)
-        {
             processors.push_back (std::make_unique<RodarororAudioProcessor>());
-            render::configure (*processors.back(), options);
-        }
 
         render::Batch batch (jobs, options, std::move (processors), startValues);
         ProgressDisplay display (batch.getJobs());
