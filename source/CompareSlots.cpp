@@ -47,7 +47,7 @@ public:
     bool perform() override
     {
         const juce::ScopedLock hold (slots.lock);
-        overwritten = std::exchange (slots.other, slots.currentValues());
+        overwritten = std::exchange (slots.other, normalisedValues (slots.processor));
         return true;
     }
 
@@ -67,16 +67,8 @@ private:
 
 CompareSlots::CompareSlots (juce::AudioProcessor& processorToCompare)
     : processor (processorToCompare)
-    , other (currentValues())
+    , other (normalisedValues (processor))
 {
-}
-
-std::vector<float> CompareSlots::currentValues() const
-{
-    std::vector<float> values;
-    for (auto* parameter : processor.getParameters())
-        values.push_back (parameter->getValue());
-    return values;
 }
 
 bool CompareSlots::isSlotBActive() const
@@ -90,7 +82,7 @@ void CompareSlots::switchSlots()
     std::vector<float> incoming;
     {
         const juce::ScopedLock hold (lock);
-        incoming = std::exchange (other, currentValues());
+        incoming = std::exchange (other, normalisedValues (processor));
         slotBActive = !slotBActive;
     }
 
@@ -112,7 +104,7 @@ std::unique_ptr<juce::UndoableAction> CompareSlots::copyStep()
 juce::ValueTree CompareSlots::toStateChild() const
 {
     const juce::ScopedLock hold (lock);
-    if (!slotBActive && other == currentValues())
+    if (!slotBActive && other == normalisedValues (processor))
         return {};
 
     juce::ValueTree child (stateChildType);
@@ -129,7 +121,7 @@ juce::ValueTree CompareSlots::toStateChild() const
 
 void CompareSlots::restoreFromStateChild (const juce::ValueTree& child)
 {
-    auto values = currentValues();
+    auto values = normalisedValues (processor);
     const auto& parameters = processor.getParameters();
     for (size_t i = 0; i < values.size(); ++i)
     {

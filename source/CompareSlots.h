@@ -39,8 +39,6 @@ private:
 
     void switchSlots();
 
-    std::vector<float> currentValues() const;
-
     juce::AudioProcessor& processor;
     juce::CriticalSection lock;
     std::vector<float> other;

@@ -13,6 +13,14 @@ void setAsOneGesture (juce::AudioProcessorParameter& parameter, float normalised
     parameter.endChangeGesture();
 }
 
+std::vector<float> normalisedValues (const juce::AudioProcessor& processor)
+{
+    std::vector<float> values;
+    for (auto* parameter : processor.getParameters())
+        values.push_back (parameter->getValue());
+    return values;
+}
+
 // The values some parameters had before a step and have after it.
 class EditHistory::ParameterChange final : public juce::UndoableAction
 {
@@ -64,14 +72,6 @@ EditHistory::~EditHistory()
         parameter->removeListener (this);
 }
 
-std::vector<float> EditHistory::currentValues() const
-{
-    std::vector<float> values;
-    for (auto* parameter : processor.getParameters())
-        values.push_back (parameter->getValue());
-    return values;
-}
-
 void EditHistory::addStep (std::unique_ptr<juce::UndoableAction> action)
 {
     clearIfMarked();
@@ -82,12 +82,12 @@ void EditHistory::addStep (std::unique_ptr<juce::UndoableAction> action)
 
 void EditHistory::recordAsOneStep (const std::function<void()>& change)
 {
-    const auto before = currentValues();
+    const auto before = normalisedValues (processor);
     {
         const juce::ScopedValueSetter<bool> recordingStep (recording, true);
         change();
     }
-    const auto after = currentValues();
+    const auto after = normalisedValues (processor);
 
     const auto& parameters = processor.getParameters();
     std::vector<ParameterChange::Value> changed;

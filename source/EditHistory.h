@@ -12,6 +12,9 @@
 // it into automation in its touch and latch modes as it would a turn of the knob.
 void setAsOneGesture (juce::AudioProcessorParameter& parameter, float normalisedValue);
 
+// Every parameter's normalised value, in the processor's order.
+std::vector<float> normalisedValues (const juce::AudioProcessor& processor);
+
 // The user's undo and redo. Every change the editor makes to a parameter comes as a gesture (a
 // whole drag, a click, a double-click reset, a key or wheel step) and is one step; a preset load,
 // a paste or an A/B switch is recorded as one step too. The host's own changes (automation, its
@@ -59,7 +62,6 @@ private:
     void parameterValueChanged (int, float) override {}
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
 
-    std::vector<float> currentValues() const;
     void addStep (std::unique_ptr<juce::UndoableAction> action);
 
     juce::AudioProcessor& processor;

@@ -198,7 +198,7 @@ int main (int argc, char* argv[])
     {
         // Processors are made here, on the message thread, as hosts make theirs. Every file starts
         // from the configured processor's parameter values, so the others need no configuring.
-        const auto startValues = render::parameterValues (*processor);
+        const auto startValues = normalisedValues (*processor);
         const auto workers =
             juce::jmin ((int) jobs.size(), options.jobs > 0 ? options.jobs : juce::SystemStats::getNumCpus());
         std::vector<std::unique_ptr<RodarororAudioProcessor>> processors;

@@ -369,14 +369,6 @@ juce::String describeParameters (RodarororAudioProcessor& processor)
     return text;
 }
 
-std::vector<float> parameterValues (RodarororAudioProcessor& processor)
-{
-    std::vector<float> values;
-    for (auto* parameter : processor.getParameters())
-        values.push_back (parameter->getValue());
-    return values;
-}
-
 namespace
 {
     // A file written through a buffer of its own, which remembers any failed write, the last

@@ -87,9 +87,6 @@ juce::Result planJob (const juce::File& input,
 // Restores the preset, then applies every "ID=VALUE" setting, and checks the timed ones.
 juce::Result configure (RodarororAudioProcessor& processor, const Options& options);
 
-// Every parameter's normalised value, to start each file from.
-std::vector<float> parameterValues (RodarororAudioProcessor& processor);
-
 // One line per parameter: index, ID, name, range, step, default and current value.
 juce::String describeParameters (RodarororAudioProcessor& processor);
 
