@@ -146,6 +146,21 @@ void WindowSizeConstrainer::checkBounds (juce::Rectangle<int>& bounds,
         bounds, previousBounds, limits, isStretchingTop, isStretchingLeft, isStretchingBottom, isStretchingRight);
 }
 
+void WindowSizeConstrainer::resizeStart()
+{
+    gripIsDragged = true;
+}
+
+void WindowSizeConstrainer::resizeEnd()
+{
+    gripIsDragged = false;
+}
+
+bool WindowSizeConstrainer::isSizeToRemember() const
+{
+    return !takeHostWindowSizes || gripIsDragged;
+}
+
 RodarororAudioProcessorEditor::RodarororAudioProcessorEditor (RodarororAudioProcessor& processorToEdit)
     : juce::AudioProcessorEditor (processorToEdit)
     , audioProcessor (processorToEdit)
@@ -467,7 +482,8 @@ void RodarororAudioProcessorEditor::resized()
     faceplateTransform = centredFaceplate (scale, getWidth(), getHeight());
 
     // The next window opens at the scale drawn, within the grip's range.
-    if (auto* settings = appProperties.getCommonSettings (true))
+    auto* settings = windowSizeConstrainer.isSizeToRemember() ? appProperties.getCommonSettings (true) : nullptr;
+    if (settings != nullptr)
         settings->setValue (EditorSettings::sizeRatioKey, (double) juce::jlimit (smallestScale, largestScale, scale));
 
     const auto place = [this] (juce::Component& child, juce::Rectangle<int> bounds)

@@ -43,6 +43,9 @@ private:
 // LV2 wrapper hands the editor the size of the host's window without asking what fits, and the
 // editor takes it as it stands and draws the faceplate fitted inside, rather than growing past the
 // window and being cut off.
+// It also tells whether a size is the user's to keep. An LV2 host's window may be a pixel or more
+// short of the size the editor asked for, and is handed over on every opening: there only a drag
+// of the grip sets the size the next window opens at, or each reopening would walk it down.
 class WindowSizeConstrainer final : public juce::ComponentBoundsConstrainer
 {
 public:
@@ -56,8 +59,14 @@ public:
                       bool isStretchingBottom,
                       bool isStretchingRight) override;
 
+    void resizeStart() override;
+    void resizeEnd() override;
+
+    bool isSizeToRemember() const;
+
 private:
     const bool takeHostWindowSizes;
+    bool gripIsDragged = false;
 };
 
 // The plug-in's window: one background picture on an 1100 x 550 canvas with every control placed

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 namespace
 {
@@ -158,6 +159,57 @@ TEST_F (EditorSize, InAnLv2HostTheEditorTakesTheWindowsSizeAndTheGripKeepsTwoToO
         hostWindow.removeChildComponent (lv2Editor.get());
     }
     lv2Processor.editorBeingDeleted (lv2Editor.get());
+}
+
+// An LV2 host hands the editor its own window's size on every opening, which may be short of the
+// size the editor asked for: only the grip changes the size the next window opens at, or each
+// reopening would walk it down.
+TEST_F (EditorSize, InAnLv2HostOnlyTheGripChangesTheSizeTheNextWindowOpensAt)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
+    RodarororAudioProcessor lv2Processor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+    storeRatioText ("0.862");
+    const auto openInHostWindow = [&] (const std::function<void (juce::AudioProcessorEditor&, Lv2HostWindow&)>& use)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> lv2Editor (lv2Processor.createEditorIfNeeded());
+        ASSERT_NE (lv2Editor, nullptr);
+        {
+            Lv2HostWindow hostWindow (*lv2Editor);
+            use (*lv2Editor, hostWindow);
+            hostWindow.removeChildComponent (lv2Editor.get());
+        }
+        lv2Processor.editorBeingDeleted (lv2Editor.get());
+    };
+
+    for (int opening = 0; opening < 5; ++opening)
+    {
+        SCOPED_TRACE ("opening " + juce::String (opening));
+        openInHostWindow (
+            [&] (juce::AudioProcessorEditor& lv2Editor, Lv2HostWindow& hostWindow)
+            {
+                EXPECT_EQ (lv2Editor.getWidth(), 948);
+                EXPECT_EQ (lv2Editor.getHeight(), 474);
+                hostWindow.setSize (lv2Editor.getWidth() - 1, lv2Editor.getHeight() - 1);
+                hostWindow.setSize (600, 300);
+                hostWindow.setSize (1200, 900);
+            });
+        EXPECT_EQ (storedRatio(), 0.862);
+    }
+
+    openInHostWindow (
+        [&] (juce::AudioProcessorEditor& lv2Editor, Lv2HostWindow& hostWindow)
+        {
+            hostWindow.setSize (lv2Editor.getWidth(), lv2Editor.getHeight());
+            auto* grip = lv2Editor.getChildComponent (Stack::cornerGrip);
+            ASSERT_NE (grip, nullptr);
+            grip->mouseDown (mouseEventOn (*grip));
+            grip->mouseDrag (mouseEventOn (*grip, { 52.0f, 26.0f }));
+            grip->mouseUp (mouseEventOn (*grip, { 52.0f, 26.0f }));
+            EXPECT_EQ (lv2Editor.getBounds(), juce::Rectangle<int> (0, 0, 1000, 500));
+        });
+    EXPECT_EQ (storedRatio(), (double) (1000.0f / 1100.0f));
 }
 
 // The window as drawn, without the corner grip: the grip sits in the window's corner wherever the

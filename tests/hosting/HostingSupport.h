@@ -47,15 +47,19 @@ inline std::unique_ptr<juce::AudioPluginInstance> load (const Format& format, ju
         juce::String error;
         auto instance = manager.createPluginInstance (*types[0], 48000.0, 512, error);
         EXPECT_TRUE (error.isEmpty()) << error;
+        if (instance != nullptr)
+            instance->prepareToPlay (48000.0, 256);
         return instance;
     }
     return nullptr;
 }
 
-// LV2 carries parameter changes both ways inside processing calls: run a few blocks.
+// Parameter changes reach the plug-in inside processing calls (LV2 control ports, VST3 parameter
+// queues): run a few blocks. The instance stays prepared as load() left it: the framework's LV2
+// host makes a new instance on every prepareToPlay, carrying over the ports' values as the last
+// block left them, so a change made since would be lost.
 inline void settle (juce::AudioPluginInstance& plugin)
 {
-    plugin.prepareToPlay (48000.0, 256);
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer midi;
     for (int block = 0; block < 4; ++block)
@@ -63,7 +67,6 @@ inline void settle (juce::AudioPluginInstance& plugin)
         buffer.clear();
         plugin.processBlock (buffer, midi);
     }
-    plugin.releaseResources();
 }
 
 inline juce::ValueTree parseState (const juce::MemoryBlock& blob)

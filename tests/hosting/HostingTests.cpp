@@ -114,6 +114,8 @@ TEST_P (Hosted, AcceptsMonoAndStereoAndRefusesMixedLayouts)
 {
     auto plugin = loadPlugin();
     ASSERT_NE (plugin, nullptr);
+    // A host asks for layouts while the plug-in is not playing.
+    plugin->releaseResources();
     using Set = juce::AudioChannelSet;
     const auto layout = [] (const Set& in, const Set& out)
     {

@@ -3,7 +3,6 @@
 # The bundle must parse, and the only findings allowed are these, all from JUCE's own TTL
 # writer and harmless to hosts:
 #   - doap:maintainer / doap:release on the plug-in: the schemas only infer doap:Project for them;
-#   - lv2:portProperty on JUCE's parameters, which it describes as lv2:Parameter, not ports;
 #   - the UI's optionalFeature / extensionData objects not typed in the schemas;
 #   - JUCE's state property "<uri>:StateString", which the factory presets carry and which JUCE
 #     defines nowhere.
@@ -24,7 +23,6 @@ unexpected=$(printf '%s\n' "$report" | awk '
   { entry = entry " " $0 }
   END { if (entry != "") print entry }' | grep -v -E \
   -e 'Subject not in domain <http://usefulinc.com/ns/doap#Project> +[^ ]+ +http://usefulinc.com/ns/doap#(maintainer|release)' \
-  -e 'Subject not in domain <http://lv2plug.in/ns/lv2core#Port> +[^ ]+ +http://lv2plug.in/ns/lv2core#portProperty' \
   -e 'Object not in range <http://lv2plug.in/ns/lv2core#(Feature|ExtensionData)> +[^ ]+:UI ' \
   -e '(Use of undefined property|has no label) +[^ ]+ +[^ ]+:StateString ' || true)
 

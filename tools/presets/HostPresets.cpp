@@ -1,11 +1,10 @@
 #include "HostPresets.h"
 
 #include "FactoryPresets.h"
+#include "Lv2Ports.h"
 #include "PluginProcessor.h"
 
-#include <cmath>
 #include <iostream>
-#include <map>
 
 namespace hostpresets
 {
@@ -46,12 +45,6 @@ namespace
         std::cerr << "sombrix2-host-presets: cannot write " << file.getFullPathName() << std::endl;
         return false;
     }
-
-    juce::String turtleNumber (float value)
-    {
-        return juce::approximatelyEqual (value, std::round (value)) ? juce::String (juce::roundToInt (value))
-                                                                    : juce::String (value);
-    }
 } // namespace
 
 std::vector<Preset> collectFactoryPresets()
@@ -77,8 +70,12 @@ std::vector<Preset> collectFactoryPresets()
 
         // As the preset box loads it: the file's bytes handed to the processor.
         processor.setStateInformation (content.getData(), (int) content.getSize());
-        Preset preset{ name, {} };
+        Preset preset{ name, {}, {} };
         processor.getStateInformation (preset.state);
+        for (auto* parameter : processor.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+                preset.portValues.push_back (
+                    { lv2ports::symbolFor (ranged->getParameterID()), ranged->convertFrom0to1 (ranged->getValue()) });
         presets.push_back (std::move (preset));
     }
     return presets;
@@ -109,8 +106,12 @@ juce::String lv2PresetsTurtle (const juce::String& pluginUri, const std::vector<
     juce::String turtle (turtlePrefixes);
     for (const auto& preset : presets)
     {
-        turtle << "\n"
-               << presetHeader (pluginUri, preset) << "\tstate:state [\n"
+        turtle << "\n" << presetHeader (pluginUri, preset) << "\tlv2:port ";
+        for (const auto& port : preset.portValues)
+            turtle << (&port == preset.portValues.data() ? "[\n" : " , [\n") << "\t\tlv2:symbol "
+                   << turtleString (port.symbol) << " ;\n\t\tpset:value " << lv2ports::turtleNumber (port.value)
+                   << "\n\t]";
+        turtle << " ;\n\tstate:state [\n"
                << "\t\t<" << stateProperty (pluginUri) << "> " << turtleString (preset.state.toBase64Encoding())
                << "\n\t] .\n";
     }
@@ -196,68 +197,6 @@ juce::MemoryBlock vst3PresetFile (const juce::String& classId, const juce::Memor
     file.writeInt64 (headerSize);
     file.writeInt64 ((juce::int64) componentState.getSize());
     return file.getMemoryBlock();
-}
-
-std::optional<juce::String> lv2TurtleWithPlainScalePoints (const juce::String& dspTurtle,
-                                                           juce::AudioProcessor& processor)
-{
-    // The writer gives step i of n the value i / (n - 1), in step order.
-    std::map<juce::String, std::vector<float>> plainValuesByLabel;
-    for (auto* parameter : processor.getParameters())
-    {
-        const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter);
-        const auto steps = parameter->getNumSteps();
-        if (ranged == nullptr || !parameter->isDiscrete() || steps < 2)
-            continue;
-        auto& values = plainValuesByLabel[parameter->getName (1024)];
-        for (int step = 0; step < steps; ++step)
-            values.push_back (ranged->convertFrom0to1 ((float) step / (float) (steps - 1)));
-    }
-
-    // One statement a paragraph; a parameter's own label is indented once, its scale points' twice.
-    juce::StringArray lines;
-    lines.addTokens (dspTurtle, "\n", "");
-    const std::vector<float>* values = nullptr;
-    size_t rewritten = 0;
-    const auto scalePointsComplete = [&] { return values == nullptr || rewritten == 0 || rewritten == values->size(); };
-    for (auto& line : lines)
-    {
-        if (line.trim().isEmpty())
-        {
-            if (!scalePointsComplete())
-                return std::nullopt;
-            values = nullptr;
-        }
-        else if (line.startsWith ("\trdfs:label \""))
-        {
-            const auto found = plainValuesByLabel.find (
-                line.fromFirstOccurrenceOf ("\"", false, false).upToLastOccurrenceOf ("\"", false, false));
-            values = found != plainValuesByLabel.end() ? &found->second : nullptr;
-            rewritten = 0;
-        }
-        else if (values != nullptr && line.startsWith ("\t\trdf:value "))
-        {
-            if (rewritten == values->size())
-                return std::nullopt;
-            line = "\t\trdf:value " + turtleNumber ((*values)[rewritten++]) + " ;";
-        }
-    }
-    if (!scalePointsComplete())
-        return std::nullopt;
-    return lines.joinIntoString ("\n");
-}
-
-bool writeLv2PlainScalePoints (const juce::File& bundle, juce::AudioProcessor& processor)
-{
-    const auto turtleFile = bundle.getChildFile ("dsp.ttl");
-    const auto turtle = lv2TurtleWithPlainScalePoints (turtleFile.loadFileAsString(), processor);
-    if (!turtle.has_value())
-    {
-        std::cerr << "sombrix2-host-presets: the scale points in " << turtleFile.getFullPathName()
-                  << " are not one a step of their parameters" << std::endl;
-        return false;
-    }
-    return writeFile (turtleFile, turtle->toRawUTF8(), turtle->getNumBytesAsUTF8());
 }
 
 bool writeLv2Presets (const juce::File& bundle, const juce::String& pluginUri, const std::vector<Preset>& presets)

@@ -2,23 +2,24 @@
 
 #include <juce_core/juce_core.h>
 
-#include <optional>
 #include <vector>
-
-namespace juce
-{
-class AudioProcessor;
-}
 
 // The factory bank in the forms that hosts list in their own preset menus: LV2 presets in the
 // plug-in's bundle and VST3 preset files. The content of each is the plug-in's state after loading
 // the preset's file, so a host's menu restores what the plug-in's own preset box restores.
 namespace hostpresets
 {
+struct PortValue
+{
+    juce::String symbol; // the parameter's LV2 control port
+    float value;         // in the parameter's own units
+};
+
 struct Preset
 {
     juce::String name;
-    juce::MemoryBlock state; // the processor's state blob with the preset loaded
+    juce::MemoryBlock state;           // the processor's state blob with the preset loaded
+    std::vector<PortValue> portValues; // every parameter, as a host that sets ports applies it
 };
 
 // "Default" and then the factory bank in table order, taken from the files that a new preset
@@ -32,8 +33,9 @@ juce::String slugOf (const juce::String& presetName);
 // refer to it still find it.
 juce::String lv2PresetUri (const juce::String& pluginUri, const juce::String& presetName);
 
-// presets.ttl: each preset with its label and its state, as the framework's LV2 wrapper restores
-// it (the state blob in the framework's base-64 form under the wrapper's state property).
+// presets.ttl: each preset with its label, its port values (for hosts that apply a preset through
+// the control ports alone) and its state, as the framework's LV2 wrapper restores it (the state
+// blob in the framework's base-64 form under the wrapper's state property).
 juce::String lv2PresetsTurtle (const juce::String& pluginUri, const std::vector<Preset>& presets);
 
 // The bundle's manifest with the presets listed in place of the framework's own program preset.
@@ -51,14 +53,6 @@ juce::MemoryBlock vst3ComponentState (const juce::MemoryBlock& pluginState);
 
 // A .vstpreset file: header, the component state chunk and the chunk list.
 juce::MemoryBlock vst3PresetFile (const juce::String& classId, const juce::MemoryBlock& componentState);
-
-// The bundle's dsp.ttl with every scale point at its parameter's plain value, the value the plug-in
-// takes: the framework's writer gives the range in plain values but the scale points from 0 to 1,
-// so "2x" of the oversampling factor (0 to 3) read 0.333. Empty when a parameter's scale points do
-// not match its steps one for one. Running it on its own output gives the same output.
-std::optional<juce::String> lv2TurtleWithPlainScalePoints (const juce::String& dspTurtle,
-                                                           juce::AudioProcessor& processor);
-bool writeLv2PlainScalePoints (const juce::File& bundle, juce::AudioProcessor& processor);
 
 // Writes both forms; false with a message on stderr when a file cannot be read or written.
 bool writeLv2Presets (const juce::File& bundle, const juce::String& pluginUri, const std::vector<Preset>& presets);

@@ -1,10 +1,8 @@
 // sombrix2-host-presets: writes the factory bank where hosts look for presets of their own, at
 // build time, from the same files the plug-in's preset manager writes.
-//   --lv2 BUNDLE     presets.ttl into the LV2 bundle, listed in its manifest, and the scale points
-//                    of the bundle's parameters at the plain values the plug-in takes
+//   --lv2 BUNDLE     presets.ttl into the LV2 bundle, listed in its manifest
 //   --vst3 FOLDER    one .vstpreset file a preset into FOLDER
 #include "HostPresets.h"
-#include "PluginProcessor.h"
 
 #include <juce_events/juce_events.h>
 
@@ -65,13 +63,8 @@ int main (int argc, char* argv[])
     if (presets.empty())
         return 1;
 
-    if (lv2Bundle != juce::File())
-    {
-        RodarororAudioProcessor processor;
-        if (!hostpresets::writeLv2Presets (lv2Bundle, JucePlugin_LV2URI, presets) ||
-            !hostpresets::writeLv2PlainScalePoints (lv2Bundle, processor))
-            return 1;
-    }
+    if (lv2Bundle != juce::File() && !hostpresets::writeLv2Presets (lv2Bundle, JucePlugin_LV2URI, presets))
+        return 1;
 
     const auto classId = hostpresets::vst3ComponentClassId (JucePlugin_ManufacturerCode, JucePlugin_PluginCode);
     if (vst3Folder != juce::File() && !hostpresets::writeVst3Presets (vst3Folder, classId, presets))

@@ -1,0 +1,47 @@
+#include "Lv2Ports.h"
+
+#include "ParameterIds.h"
+
+#include <charconv>
+#include <iterator>
+
+namespace lv2ports
+{
+juce::String symbolFor (const juce::String& parameterId)
+{
+    juce::String symbol;
+    for (const auto character : parameterId)
+    {
+        const auto allowed = juce::CharacterFunctions::isLetter (character) || character == '_' ||
+                             (juce::CharacterFunctions::isDigit (character) && symbol.isNotEmpty());
+        symbol += juce::String::charToString (allowed && character < 128 ? character : (juce::juce_wchar) '_');
+    }
+    return symbol;
+}
+
+Hints hintsFor (const juce::String& parameterId)
+{
+    namespace id = ParameterIds;
+    for (const auto* frequency :
+         { id::lowFrequency, id::midFrequency, id::highFrequency, id::airFrequency, id::lowCutFrequency })
+        if (parameterId == frequency)
+            return { "units:hz", true };
+
+    for (const auto* gain : { id::inputGain, id::outputGain, id::lowGain, id::midGain, id::highGain, id::airGain })
+        if (parameterId == gain)
+            return { "units:db", false };
+
+    if (parameterId == id::mix)
+        return { "units:pc", false };
+
+    return {};
+}
+
+juce::String turtleNumber (float value)
+{
+    char text[32]{};
+    const auto end = std::to_chars (std::begin (text), std::end (text) - 1, value).ptr;
+    const juce::String number (text, (size_t) (end - text));
+    return number.containsAnyOf (".e") ? number : number + ".0";
+}
+} // namespace lv2ports
