@@ -3,7 +3,9 @@
 #include "ParameterIds.h"
 
 #include <charconv>
+#include <cmath>
 #include <iterator>
+#include <limits>
 
 namespace lv2ports
 {
@@ -43,5 +45,26 @@ juce::String turtleNumber (float value)
     const auto end = std::to_chars (std::begin (text), std::end (text) - 1, value).ptr;
     const juce::String number (text, (size_t) (end - text));
     return number.containsAnyOf (".e") ? number : number + ".0";
+}
+
+namespace
+{
+    juce::String turtleBound (float value, float outwards)
+    {
+        const auto text = turtleNumber (value);
+        const auto decimals = text.getDoubleValue();
+        const auto inside = outwards < 0.0f ? decimals >= (double) value : decimals <= (double) value;
+        return inside ? text : turtleNumber (std::nextafter (value, outwards));
+    }
+} // namespace
+
+juce::String turtleMinimum (float value)
+{
+    return turtleBound (value, -std::numeric_limits<float>::infinity());
+}
+
+juce::String turtleMaximum (float value)
+{
+    return turtleBound (value, std::numeric_limits<float>::infinity());
 }
 } // namespace lv2ports

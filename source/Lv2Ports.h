@@ -24,4 +24,11 @@ inline constexpr auto pluginClass = "lv2:EQPlugin";
 
 // A value as Turtle reads it back to the same float, always with a decimal point or an exponent.
 juce::String turtleNumber (float value);
+
+// The ends of a port's range. A host that shows a value in decimals and checks what it reads back,
+// as a double, against the range (Audacity) must find the end's own decimals inside: an end that
+// binary cannot hold exactly (0.2) moves out to the next float, or a control left at that end
+// could not be applied.
+juce::String turtleMinimum (float value);
+juce::String turtleMaximum (float value);
 } // namespace lv2ports

@@ -112,10 +112,14 @@ protected:
     World world;
 };
 
+// The range's ends as the plug-in's own decimals: a host showing a value at an end in decimals and
+// reading it back as a double (Audacity) must find it inside the declared range, which lies at most
+// one float outside the parameter's.
 struct PortCase
 {
     const char* symbol;
-    float minimum, maximum, defaultValue;
+    const char *minimum, *maximum;
+    float defaultValue;
     std::vector<const char*> properties;
     const char* unit; // nullptr: none
 };
@@ -130,16 +134,16 @@ TEST_F (Lv2ControlPorts, EveryParameterIsAnInputControlPortWithItsPlainRangeAndW
     const auto logarithmic = world.uri ("http://lv2plug.in/ns/ext/port-props#logarithmic");
     const auto unitProperty = world.uri ("http://lv2plug.in/ns/extensions/units#unit");
     const PortCase cases[] = {
-        { "knob1", 50.0f, 200.0f, 50.0f, { "logarithmic" }, "hz" },
-        { "knob12", 30.0f, 80.0f, 30.0f, { "logarithmic" }, "hz" },
-        { "knob5", -10.0f, 10.0f, 0.0f, {}, "db" },
-        { "knob14", -48.0f, 24.0f, 0.0f, {}, "db" },
-        { "knob15", 0.0f, 100.0f, 100.0f, {}, "pc" },
-        { "knob9", 0.2f, 2.0f, 0.2f, {}, nullptr },
-        { "knob16", 1.0f, 2.0f, 1.0f, {}, nullptr },
-        { "poweR_power", 0.0f, 1.0f, 1.0f, { "toggled" }, nullptr },
-        { "lcutswitcH_power", 0.0f, 1.0f, 0.0f, { "toggled" }, nullptr },
-        { "os", 0.0f, 3.0f, 0.0f, { "integer", "enumeration" }, nullptr },
+        { "knob1", "50", "200", 50.0f, { "logarithmic" }, "hz" },
+        { "knob12", "30", "80", 30.0f, { "logarithmic" }, "hz" },
+        { "knob5", "-10", "10", 0.0f, {}, "db" },
+        { "knob14", "-48", "24", 0.0f, {}, "db" },
+        { "knob15", "0", "100", 100.0f, {}, "pc" },
+        { "knob9", "0.2", "2", 0.2f, {}, nullptr },
+        { "knob16", "1", "2", 1.0f, {}, nullptr },
+        { "poweR_power", "0", "1", 1.0f, { "toggled" }, nullptr },
+        { "lcutswitcH_power", "0", "1", 0.0f, { "toggled" }, nullptr },
+        { "os", "0", "3", 0.0f, { "integer", "enumeration" }, nullptr },
     };
     for (const auto& c : cases)
     {
@@ -148,8 +152,13 @@ TEST_F (Lv2ControlPorts, EveryParameterIsAnInputControlPortWithItsPlainRangeAndW
         ASSERT_NE (port, nullptr);
         LilvNode *defaultValue = nullptr, *minimum = nullptr, *maximum = nullptr;
         lilv_port_get_range (world.plugin, port, &defaultValue, &minimum, &maximum);
-        EXPECT_EQ (lilv_node_as_float (minimum), c.minimum);
-        EXPECT_EQ (lilv_node_as_float (maximum), c.maximum);
+        const auto declaredMinimum = lilv_node_as_float (minimum);
+        const auto declaredMaximum = lilv_node_as_float (maximum);
+        const auto infinity = std::numeric_limits<float>::infinity();
+        EXPECT_LE ((double) declaredMinimum, std::stod (c.minimum));
+        EXPECT_GE (declaredMinimum, std::nextafter (std::stof (c.minimum), -infinity));
+        EXPECT_GE ((double) declaredMaximum, std::stod (c.maximum));
+        EXPECT_LE (declaredMaximum, std::nextafter (std::stof (c.maximum), infinity));
         EXPECT_EQ (lilv_node_as_float (defaultValue), c.defaultValue);
         for (auto* n : { defaultValue, minimum, maximum })
             lilv_node_free (n);
@@ -346,6 +355,22 @@ TEST_F (Lv2ControlPorts, APortAppliesOnlyWhenTheHostHasChangedIt)
         step.act();
         host.runSilence();
         EXPECT_DOUBLE_EQ (lowGain(), step.expected);
+    }
+}
+
+// A switch's port is toggled: on above zero, off at or below it, as LV2 defines it.
+TEST_F (Lv2ControlPorts, ASwitchsPortIsOnAboveZero)
+{
+    Instance host (world);
+    ASSERT_TRUE (host.isValid());
+    const std::pair<float, double> steps[] = {
+        { 0.3f, 1.0 }, { 0.0f, 0.0 }, { 1.0f, 1.0 }, { -2.0f, 0.0 }, { 0.6f, 1.0 }
+    };
+    for (const auto& [portValue, expected] : steps)
+    {
+        host.setPort ("lcutswitcH_power", portValue);
+        host.runSilence();
+        EXPECT_EQ (host.parameters()["lcutswitcH power"], expected) << portValue;
     }
 }
 
