@@ -1,0 +1,1063 @@
+// A small LV2 host with a window of its own, for what only a host that shows the plug-in's X11 UI
+// can see: the plug-in loaded through lilv, its UI binary opened and embedded in an X window the
+// host made, the UI's event loop driven through its idle interface, as Ardour 7.3 does through
+// suil 0.10.18's X11-in-GTK2 wrapper.
+//
+//   sombrix2_lv2_ui_host editor-size [--start-ratio R | --no-settings] [--cycles N] URI
+//   sombrix2_lv2_ui_host knob-drag [--no-touch] [--screenshot FILE] URI
+//
+// editor-size  opens and closes the editor N times (50 by default) in one window that the host
+//              sizes as that wrapper does, starting from a stored size ratio R or from no
+//              settings file; fails if an opening asks for another size than the first, or if
+//              the stored ratio changed.
+// knob-drag    drags the low band's gain knob with XTest; fails unless the host heard of it
+//              through write_function on the knob's control port (and through ui:touch around
+//              it, unless --no-touch), and the instance holds the value the host wrote.
+//
+// The editor keeps its size in a settings file that JUCE puts in /var/.Sombrix2 when that is
+// writable, as it is for root, and in ~/.Sombrix2 otherwise. Run as root, the host gives itself a
+// private mount namespace with a folder of HOME over /var/.Sombrix2, so that no run touches the
+// machine's file.
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/instance-access/instance-access.h>
+#include <lv2/options/options.h>
+#include <lv2/parameters/parameters.h>
+#include <lv2/state/state.h>
+#include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <dlfcn.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+constexpr float sampleRate = 48000.0f;
+constexpr int32_t blockSize = 512;
+constexpr size_t atomCapacity = 8192;
+constexpr auto idlePeriod = std::chrono::milliseconds (10);
+
+// The editor's faceplate, as source/PluginEditor.cpp lays it out: an 1100 x 550 canvas scaled
+// uniformly, centred in the window; the low band's gain knob in its place on the canvas.
+constexpr int canvasWidth = 1100;
+constexpr int canvasHeight = 550;
+constexpr double lowGainKnobCentreX = 401 + 108 / 2.0;
+constexpr double lowGainKnobCentreY = 266 + 108 / 2.0;
+constexpr const char* lowGainSymbol = "knob5";
+
+int failures = 0;
+
+void fail (const std::string& message)
+{
+    std::fprintf (stderr, "FAIL: %s\n", message.c_str());
+    ++failures;
+}
+
+[[noreturn]] void stop (const std::string& message)
+{
+    std::fprintf (stderr, "sombrix2_lv2_ui_host: %s\n", message.c_str());
+    std::exit (2);
+}
+
+std::map<std::string, LV2_URID> urids;
+
+// A host's toolkit keeps going on an X error (GTK only counts them); Xlib's own handler would end
+// the process. The JUCE window code installs its handler over this one while a UI is open, and
+// puts this one back when the last UI closes.
+int reportXError (Display* display, XErrorEvent* error)
+{
+    char text[256] = {};
+    XGetErrorText (display, error->error_code, text, sizeof text);
+    std::fprintf (stderr, "X error: %s (request %d)\n", text, (int) error->request_code);
+    return 0;
+}
+
+LV2_URID map (LV2_URID_Map_Handle, const char* uri)
+{
+    const auto found = urids.find (uri);
+    if (found != urids.end())
+        return found->second;
+    const auto id = (LV2_URID) urids.size() + 1;
+    urids.emplace (uri, id);
+    return id;
+}
+
+//==================================================================================================
+// Where the editor's settings live, kept private to this run.
+std::string settingsFile;
+std::optional<std::string> machineFileBefore; // only when the machine's own file had to be used
+
+std::optional<std::string> readFile (const std::string& path)
+{
+    std::ifstream in (path);
+    if (!in)
+        return std::nullopt;
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void placeSettingsFile()
+{
+    const char* home = std::getenv ("HOME");
+    if (home == nullptr || *home == 0)
+        stop ("HOME is not set");
+
+    const std::string commonFolder = "/var/.Sombrix2";
+    if (access ("/var", W_OK) != 0)
+    {
+        settingsFile = std::string (home) + "/.Sombrix2/Sombrix2.settings";
+        return;
+    }
+
+    settingsFile = commonFolder + "/Sombrix2.settings";
+    const auto privateFolder = std::string (home) + "/var-Sombrix2";
+    mkdir (home, 0755);
+    mkdir (privateFolder.c_str(), 0755);
+    mkdir (commonFolder.c_str(), 0755);
+    if (unshare (CLONE_NEWNS) == 0 && mount (nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+        mount (privateFolder.c_str(), commonFolder.c_str(), nullptr, MS_BIND, nullptr) == 0)
+        return;
+
+    // No namespace to be had: the machine's file is used and put back as it was at the end.
+    std::fprintf (stderr, "note: using %s itself; it is restored at exit\n", settingsFile.c_str());
+    machineFileBefore = readFile (settingsFile).value_or ("");
+    std::atexit (
+        []
+        {
+            if (machineFileBefore->empty())
+                std::remove (settingsFile.c_str());
+            else
+                std::ofstream (settingsFile) << *machineFileBefore;
+        });
+}
+
+void writeStoredRatio (std::optional<double> ratio)
+{
+    if (!ratio)
+    {
+        std::remove (settingsFile.c_str());
+        return;
+    }
+    mkdir (settingsFile.substr (0, settingsFile.rfind ('/')).c_str(), 0755);
+    std::ofstream (settingsFile) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
+                                 << "  <VALUE name=\"sizeRatio\" val=\"" << *ratio << "\"/>\n</PROPERTIES>\n";
+}
+
+std::optional<double> readStoredRatio()
+{
+    const auto text = readFile (settingsFile);
+    if (!text)
+        return std::nullopt;
+    const std::string key = "name=\"sizeRatio\" val=\"";
+    const auto at = text->find (key);
+    if (at == std::string::npos)
+        return std::nullopt;
+    return std::strtod (text->c_str() + at + key.size(), nullptr);
+}
+
+std::string describe (std::optional<double> ratio)
+{
+    return ratio ? std::to_string (*ratio) : std::string ("none");
+}
+
+//==================================================================================================
+// The plug-in's state as JUCE's LV2 wrapper stores it: one string, a MemoryBlock in JUCE's own
+// base64, holding the parameter ValueTree in its binary form. Only what finds a parameter's value
+// is read.
+std::vector<uint8_t> decodeJuceBase64 (const std::string& text)
+{
+    static const std::string alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+    const auto dot = text.find ('.');
+    if (dot == std::string::npos)
+        return {};
+    std::vector<uint8_t> bytes ((size_t) std::strtoul (text.c_str(), nullptr, 10), 0);
+    size_t bit = 0;
+    for (auto c : text.substr (dot + 1))
+    {
+        const auto value = alphabet.find (c);
+        if (value == std::string::npos)
+            continue;
+        for (size_t i = 0; i < 6; ++i, ++bit)
+            if ((value >> i & 1) != 0 && bit / 8 < bytes.size())
+                bytes[bit / 8] = (uint8_t) (bytes[bit / 8] | 1 << (bit % 8));
+    }
+    return bytes;
+}
+
+struct TreeReader
+{
+    const std::vector<uint8_t>& bytes;
+    size_t at = 0;
+    bool broken = false;
+
+    std::string string()
+    {
+        std::string text;
+        while (at < bytes.size() && bytes[at] != 0)
+            text += (char) bytes[at++];
+        broken = broken || at >= bytes.size();
+        ++at;
+        return text;
+    }
+
+    int64_t compressedInt()
+    {
+        if (at >= bytes.size())
+            return broken = true, 0;
+        const auto head = bytes[at++];
+        const auto count = (size_t) (head & 0x7f);
+        if (count > 8 || at + count > bytes.size())
+            return broken = true, 0;
+        uint64_t value = 0;
+        for (size_t i = 0; i < count; ++i)
+            value |= (uint64_t) bytes[at++] << (8 * i);
+        return (head & 0x80) != 0 ? -(int64_t) value : (int64_t) value;
+    }
+
+    // A var: its length, a type marker, its bytes. Doubles, ints and strings are read.
+    std::optional<double> number (std::string* text)
+    {
+        const auto length = compressedInt();
+        if (length < 0 || at + (size_t) length > bytes.size())
+            return broken = true, std::nullopt;
+        const auto start = at;
+        at += (size_t) length;
+        if (length == 9 && bytes[start] == 4)
+        {
+            double value;
+            std::memcpy (&value, &bytes[start + 1], sizeof value);
+            return value;
+        }
+        if (length == 5 && bytes[start] == 1)
+        {
+            int32_t value;
+            std::memcpy (&value, &bytes[start + 1], sizeof value);
+            return value;
+        }
+        if (length > 1 && bytes[start] == 5 && text != nullptr)
+            *text = std::string ((const char*) &bytes[start + 1]);
+        return std::nullopt;
+    }
+
+    // Walks a tree, noting each child's "value" under its "id".
+    void tree (std::map<std::string, double>& values, int depth = 0)
+    {
+        if (depth > 16)
+            return void (broken = true);
+        string();
+        std::string id;
+        std::optional<double> value;
+        for (auto properties = compressedInt(); properties > 0 && !broken; --properties)
+        {
+            const auto name = string();
+            std::string text;
+            const auto number = this->number (&text);
+            if (name == "id")
+                id = text;
+            else if (name == "value")
+                value = number;
+        }
+        if (!id.empty() && value)
+            values[id] = *value;
+        for (auto children = compressedInt(); children > 0 && !broken; --children)
+            tree (values, depth + 1);
+    }
+};
+
+//==================================================================================================
+// The plug-in, instantiated and connected as LilvRun.cpp does, with a block run on demand.
+struct AtomBuffer
+{
+    std::vector<uint64_t> storage = std::vector<uint64_t> (atomCapacity / sizeof (uint64_t));
+    LV2_Atom_Sequence* sequence() { return reinterpret_cast<LV2_Atom_Sequence*> (storage.data()); }
+};
+
+struct PlugIn
+{
+    LV2_URID_Map uridMap{ nullptr, map };
+    LilvWorld* world = lilv_world_new();
+    const LilvPlugin* plugin = nullptr;
+    LilvInstance* instance = nullptr;
+    std::vector<LV2_Options_Option> options;
+    LV2_Feature mapFeature{ LV2_URID__map, &uridMap };
+    LV2_Feature optionsFeature{ LV2_OPTIONS__options, nullptr };
+    LV2_Feature boundedFeature{ LV2_BUF_SIZE__boundedBlockLength, nullptr };
+    std::vector<float> controls, defaults, minima, maxima;
+    std::vector<std::vector<float>> audio;
+    std::vector<AtomBuffer> atoms;
+    std::vector<uint32_t> atomInputs, atomOutputs;
+
+    explicit PlugIn (const char* uriText)
+    {
+        lilv_world_load_all (world);
+        LilvNode* uri = lilv_new_uri (world, uriText);
+        plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri);
+        lilv_node_free (uri);
+        if (plugin == nullptr)
+            stop (std::string ("no plug-in ") + uriText + " in LV2_PATH");
+
+        const auto intType = map (nullptr, LV2_ATOM__Int);
+        const auto option = [] (const char* key, uint32_t size, LV2_URID type, const void* value)
+        { return LV2_Options_Option{ LV2_OPTIONS_INSTANCE, 0, map (nullptr, key), size, type, value }; };
+        static const int32_t minimumBlock = 1;
+        options = { option (LV2_BUF_SIZE__minBlockLength, sizeof (int32_t), intType, &minimumBlock),
+                    option (LV2_BUF_SIZE__maxBlockLength, sizeof (int32_t), intType, &blockSize),
+                    option (LV2_BUF_SIZE__nominalBlockLength, sizeof (int32_t), intType, &blockSize),
+                    option (LV2_PARAMETERS__sampleRate, sizeof (float), map (nullptr, LV2_ATOM__Float), &sampleRate),
+                    { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr } };
+        optionsFeature.data = options.data();
+        const LV2_Feature* features[] = { &mapFeature, &optionsFeature, &boundedFeature, nullptr };
+        instance = lilv_plugin_instantiate (plugin, sampleRate, features);
+        if (instance == nullptr)
+            stop ("lilv could not instantiate the plug-in");
+
+        LilvNode* audioClass = lilv_new_uri (world, LV2_CORE__AudioPort);
+        LilvNode* controlClass = lilv_new_uri (world, LV2_CORE__ControlPort);
+        LilvNode* atomClass = lilv_new_uri (world, LV2_ATOM__AtomPort);
+        LilvNode* inputClass = lilv_new_uri (world, LV2_CORE__InputPort);
+
+        const auto ports = lilv_plugin_get_num_ports (plugin);
+        controls.assign (ports, 0.0f);
+        defaults.assign (ports, 0.0f);
+        minima.assign (ports, 0.0f);
+        maxima.assign (ports, 0.0f);
+        lilv_plugin_get_port_ranges_float (plugin, minima.data(), maxima.data(), defaults.data());
+        audio.reserve (ports);
+        atoms.resize (ports);
+        for (uint32_t index = 0; index < ports; ++index)
+        {
+            const LilvPort* port = lilv_plugin_get_port_by_index (plugin, index);
+            const bool input = lilv_port_is_a (plugin, port, inputClass);
+            if (lilv_port_is_a (plugin, port, audioClass))
+            {
+                audio.emplace_back ((size_t) blockSize, 0.0f);
+                lilv_instance_connect_port (instance, index, audio.back().data());
+            }
+            else if (lilv_port_is_a (plugin, port, controlClass))
+            {
+                controls[index] = std::isnan (defaults[index]) ? 0.0f : defaults[index];
+                lilv_instance_connect_port (instance, index, &controls[index]);
+            }
+            else if (lilv_port_is_a (plugin, port, atomClass))
+            {
+                (input ? atomInputs : atomOutputs).push_back (index);
+                lilv_instance_connect_port (instance, index, atoms[index].sequence());
+            }
+            else
+                stop ("port " + std::to_string (index) + " is of a kind this host does not know");
+        }
+        for (auto* node : { audioClass, controlClass, atomClass, inputClass })
+            lilv_node_free (node);
+
+        lilv_instance_activate (instance);
+        run();
+    }
+
+    ~PlugIn()
+    {
+        lilv_instance_deactivate (instance);
+        lilv_instance_free (instance);
+        lilv_world_free (world);
+    }
+
+    // One block of silence with the control ports as they stand, as the host's audio thread would.
+    void run()
+    {
+        for (auto& channel : audio)
+            std::fill (channel.begin(), channel.end(), 0.0f);
+        const auto sequenceType = map (nullptr, LV2_ATOM__Sequence);
+        for (const auto index : atomInputs)
+        {
+            atoms[index].sequence()->atom = { sizeof (LV2_Atom_Sequence_Body), sequenceType };
+            atoms[index].sequence()->body = { 0, 0 };
+        }
+        for (const auto index : atomOutputs)
+            atoms[index].sequence()->atom = { (uint32_t) (atomCapacity - sizeof (LV2_Atom)),
+                                              map (nullptr, LV2_ATOM__Chunk) };
+        lilv_instance_run (instance, (uint32_t) blockSize);
+    }
+
+    std::optional<uint32_t> portIndex (const char* symbol) const
+    {
+        LilvNode* node = lilv_new_string (world, symbol);
+        const LilvPort* port = lilv_plugin_get_port_by_symbol (plugin, node);
+        lilv_node_free (node);
+        if (port == nullptr)
+            return std::nullopt;
+        return lilv_port_get_index (plugin, port);
+    }
+
+    // The parameters' values as the plug-in saves them through its state interface.
+    std::map<std::string, double> savedParameters() const
+    {
+        const auto* state =
+            static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (instance, LV2_STATE__interface));
+        if (state == nullptr)
+            stop ("the plug-in has no state interface");
+        std::string text;
+        const auto store = [] (LV2_State_Handle handle, uint32_t, const void* value, size_t size, uint32_t type, uint32_t)
+        {
+            if (type == map (nullptr, LV2_ATOM__String) && size > 0)
+                *static_cast<std::string*> (handle) = std::string (static_cast<const char*> (value), size - 1);
+            return (LV2_State_Status) LV2_STATE_SUCCESS;
+        };
+        const LV2_Feature* features[] = { &mapFeature, nullptr };
+        state->save (lilv_instance_get_handle (instance), store, &text, LV2_STATE_IS_POD, features);
+
+        const auto bytes = decodeJuceBase64 (text);
+        TreeReader reader{ bytes };
+        std::map<std::string, double> values;
+        reader.tree (values);
+        if (reader.broken || values.empty())
+            stop ("the plug-in's saved state could not be read");
+        return values;
+    }
+};
+
+//==================================================================================================
+// What the UI told the host, in order.
+struct UiCall
+{
+    enum Kind
+    {
+        write,
+        touchStart,
+        touchEnd
+    } kind;
+    uint32_t port;
+    uint32_t size = 0;
+    uint32_t protocol = 0;
+    float value = 0.0f;
+};
+
+struct Controller
+{
+    PlugIn& plugIn;
+    std::vector<UiCall> calls;
+
+    // Ardour sets the port's control from the value written, which the next block reads.
+    static void writeFunction (LV2UI_Controller handle, uint32_t port, uint32_t size, uint32_t protocol, const void* data)
+    {
+        auto& self = *static_cast<Controller*> (handle);
+        UiCall call{ UiCall::write, port, size, protocol };
+        if (protocol == 0 && size == sizeof (float) && data != nullptr)
+            std::memcpy (&call.value, data, sizeof (float));
+        self.calls.push_back (call);
+        if (protocol == 0 && size == sizeof (float) && port < self.plugIn.controls.size())
+            self.plugIn.controls[port] = call.value;
+    }
+
+    static void touch (LV2UI_Feature_Handle handle, uint32_t port, bool grabbed)
+    {
+        static_cast<Controller*> (handle)->calls.push_back ({ grabbed ? UiCall::touchStart : UiCall::touchEnd, port });
+    }
+};
+
+//==================================================================================================
+// The UI binary, opened once: the plug-in's own library, already loaded by lilv.
+struct UiBinary
+{
+    const LV2UI_Descriptor* descriptor = nullptr;
+    std::string bundlePath;
+    std::string uri;
+
+    explicit UiBinary (const PlugIn& plugIn)
+    {
+        LilvUIs* uis = lilv_plugin_get_uis (plugIn.plugin);
+        LilvNode* x11Class = lilv_new_uri (plugIn.world, LV2_UI__X11UI);
+        const LilvUI* found = nullptr;
+        LILV_FOREACH (uis, i, uis)
+            if (lilv_ui_is_a (lilv_uis_get (uis, i), x11Class))
+                found = lilv_uis_get (uis, i);
+        lilv_node_free (x11Class);
+        if (found == nullptr)
+            stop ("the plug-in declares no X11 UI");
+
+        uri = lilv_node_as_uri (lilv_ui_get_uri (found));
+        char* binary = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_binary_uri (found)), nullptr);
+        char* bundle = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_bundle_uri (found)), nullptr);
+        bundlePath = bundle;
+        void* library = dlopen (binary, RTLD_NOW);
+        lilv_free (binary);
+        lilv_free (bundle);
+        lilv_uis_free (uis);
+        if (library == nullptr)
+            stop (std::string ("cannot open the UI binary: ") + dlerror());
+
+        const auto entry = reinterpret_cast<LV2UI_DescriptorFunction> (dlsym (library, "lv2ui_descriptor"));
+        if (entry == nullptr)
+            stop ("the UI binary has no lv2ui_descriptor");
+        for (uint32_t index = 0; (descriptor = entry (index)) != nullptr; ++index)
+            if (uri == descriptor->URI)
+                break;
+        if (descriptor == nullptr)
+            stop ("the UI binary does not describe " + uri);
+    }
+};
+
+//==================================================================================================
+// Ardour 7.3's plug-in window around an X11 UI, as suil 0.10.18's x11_in_gtk2.c sizes it:
+//
+//   - the UI's parent is a GtkPlug's window inside a GtkSocket; GTK gives the plug the socket's
+//     allocation;
+//   - ui:resize from the UI only records the size (custom_size), marks the window manager hints
+//     to be read again and queues a GTK resize; the UI's own ui:resize extension is never called;
+//   - the socket requests custom_size, else the UI window's base size (its size when wrapped, if
+//     it sets no PBaseSize), else its PMinSize; once mapped, a UI with a PMinSize has its socket's
+//     width-request and height-request set to that minimum, which in GTK2 replaces the request;
+//   - on the socket's size-allocate, once it is realized, mapped and visible, the allocation is
+//     clamped to the UI window's PMinSize and PMaxSize, given to the UI window with
+//     XResizeWindow, and the UI window is centred in the allocation with XMoveWindow;
+//   - Ardour's window is not resizable when the UI lists ui:noUserResize as an optional feature
+//     (LV2Plugin::ui_is_resizable), so GTK2 holds it at its request: the socket's request below
+//     Ardour's row of buttons. The window is kept and only hidden when the editor closes;
+//     reopening instantiates a new UI in a new socket.
+struct Size
+{
+    int width = 0, height = 0;
+    bool operator== (const Size& other) const { return width == other.width && height == other.height; }
+    bool operator!= (const Size& other) const { return !(*this == other); }
+    std::string text() const { return std::to_string (width) + "x" + std::to_string (height); }
+};
+
+class ArdourPluginWindow
+{
+public:
+    ArdourPluginWindow (Display* displayToUse, Size buttonRowToUse)
+        : display (displayToUse)
+        , buttonRow (buttonRowToUse)
+    {
+        const auto screen = DefaultScreen (display);
+        toplevel = XCreateSimpleWindow (
+            display, RootWindow (display, screen), 0, 0, 200, 200, 0, 0, BlackPixel (display, screen));
+        XStoreName (display, toplevel, "Sombrix2 (LV2 UI host)");
+    }
+
+    ~ArdourPluginWindow() { XDestroyWindow (display, toplevel); }
+
+    // One opening: a new plug, the UI instantiated in it, wrapped, shown.
+    void open (const UiBinary& binary, PlugIn& plugIn, Controller& controller, bool offerTouch)
+    {
+        hints = {};
+        queryHints = true;
+        mapped = false;
+        resizeQueued = false;
+        asked.clear();
+
+        // gtk_plug_get_id realizes the plug as a toplevel of GTK's default 200 x 200; the socket
+        // takes it in when realized.
+        plug = XCreateSimpleWindow (display, toplevel, 0, buttonRow.height, 200, 200, 0, 0, 0);
+        XSync (display, False);
+
+        LV2UI_Resize resize{ this, requestSize };
+        LV2UI_Touch touch{ &controller, Controller::touch };
+        static const float scaleFactor = 1.0f;
+        const LV2_Options_Option uiOptions[] = {
+            { LV2_OPTIONS_INSTANCE, 0, map (nullptr, LV2_UI__scaleFactor), sizeof (float),
+              map (nullptr, LV2_ATOM__Float), &scaleFactor },
+            { LV2_OPTIONS_INSTANCE, 0, map (nullptr, LV2_PARAMETERS__sampleRate), sizeof (float),
+              map (nullptr, LV2_ATOM__Float), &sampleRate },
+            { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
+        };
+        LV2_Feature instanceFeature{ LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (plugIn.instance) };
+        LV2_Feature parentFeature{ LV2_UI__parent, (void*) (uintptr_t) plug };
+        LV2_Feature resizeFeature{ LV2_UI__resize, &resize };
+        LV2_Feature touchFeature{ LV2_UI__touch, &touch };
+        LV2_Feature optionsFeature{ LV2_OPTIONS__options, (void*) uiOptions };
+        LV2_Feature idleFeature{ LV2_UI__idleInterface, nullptr };
+        std::vector<const LV2_Feature*> features{ &plugIn.mapFeature, &optionsFeature, &instanceFeature,
+                                                  &parentFeature,     &resizeFeature,  &idleFeature };
+        if (offerTouch)
+            features.push_back (&touchFeature);
+        features.push_back (nullptr);
+
+        descriptor = binary.descriptor;
+        LV2UI_Widget widget = nullptr;
+        handle = descriptor->instantiate (descriptor,
+                                          lilv_node_as_uri (lilv_plugin_get_uri (plugIn.plugin)),
+                                          binary.bundlePath.c_str(),
+                                          Controller::writeFunction,
+                                          &controller,
+                                          &widget,
+                                          features.data());
+        if (handle == nullptr || widget == nullptr)
+            stop ("the UI did not instantiate");
+        uiWindow = (Window) (uintptr_t) widget;
+        idle = static_cast<const LV2UI_Idle_Interface*> (descriptor->extension_data (LV2_UI__idleInterface));
+        if (idle == nullptr)
+            stop ("the UI has no idle interface");
+
+        // wrapper_wrap: the UI window's size and hints as they are now; its size is the base
+        // size unless it gives one.
+        XSync (display, False);
+        if (uiWindowIsInPlug())
+        {
+            XWindowAttributes attributes;
+            XGetWindowAttributes (display, uiWindow, &attributes);
+            readHints();
+            if (!hints.base)
+                hints.base = Size{ attributes.width, attributes.height };
+        }
+
+        // Window::on_show: sized to its request and mapped. GTK allocates before it maps, so the
+        // first allocation is not forwarded to the UI.
+        layOut();
+        XMapWindow (display, plug);
+        XMapWindow (display, toplevel);
+        mapped = true;
+        if ((hints.custom || hints.base) && hints.minimum)
+            widthRequest = hints.minimum;
+        else
+            widthRequest.reset();
+        // The configure notify from the mapped toplevel lays the window out again, now mapped.
+        resizeQueued = true;
+        XSync (display, False);
+    }
+
+    // Window::on_hide, then LV2PluginUI::lv2ui_free: the window is hidden, the socket goes with
+    // the plug, whose removal cleans the UI up.
+    void close()
+    {
+        XUnmapWindow (display, toplevel);
+        XSync (display, False);
+        descriptor->cleanup (handle);
+        handle = nullptr;
+        XDestroyWindow (display, plug);
+        XSync (display, False);
+        mapped = false;
+    }
+
+    // Ardour's GUI loop for a while: the UI's idle, then GTK's own work.
+    void pump (std::chrono::milliseconds duration, PlugIn* plugIn = nullptr)
+    {
+        const auto end = std::chrono::steady_clock::now() + duration;
+        do
+        {
+            if (handle != nullptr)
+                idle->idle (handle);
+            XSync (display, False);
+            if (resizeQueued)
+            {
+                resizeQueued = false;
+                layOut();
+            }
+            if (plugIn != nullptr)
+                plugIn->run();
+            std::this_thread::sleep_for (idlePeriod);
+        } while (std::chrono::steady_clock::now() < end);
+    }
+
+    Window ui() const { return uiWindow; }
+    const std::vector<Size>& sizesAsked() const { return asked; }
+
+    Size uiWindowSize() const
+    {
+        XWindowAttributes attributes;
+        XGetWindowAttributes (display, uiWindow, &attributes);
+        return { attributes.width, attributes.height };
+    }
+
+private:
+    struct Hints
+    {
+        std::optional<Size> custom, base, minimum, maximum;
+    };
+
+    Display* display;
+    Size buttonRow;
+    Window toplevel = 0, plug = 0, uiWindow = 0;
+    const LV2UI_Descriptor* descriptor = nullptr;
+    LV2UI_Handle handle = nullptr;
+    const LV2UI_Idle_Interface* idle = nullptr;
+    Hints hints;
+    std::optional<Size> widthRequest;
+    bool queryHints = true, mapped = false, resizeQueued = false;
+    std::vector<Size> asked;
+
+    static int requestSize (LV2UI_Feature_Handle handle, int width, int height)
+    {
+        auto& self = *static_cast<ArdourPluginWindow*> (handle);
+        self.asked.push_back ({ width, height });
+        if (width > 0 && height > 0)
+            self.hints.custom = Size{ width, height };
+        else
+            self.hints.custom.reset();
+        self.queryHints = true;
+        self.resizeQueued = true;
+        return 0;
+    }
+
+    bool uiWindowIsInPlug() const
+    {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree (display, plug, &root, &parent, &children, &count) == 0)
+            return false;
+        const bool found = std::find (children, children + count, uiWindow) != children + count;
+        if (children != nullptr)
+            XFree (children);
+        return found;
+    }
+
+    void readHints()
+    {
+        XSizeHints sizeHints{};
+        long supplied = 0;
+        XGetWMNormalHints (display, uiWindow, &sizeHints, &supplied);
+        if ((sizeHints.flags & PMaxSize) != 0)
+            hints.maximum = Size{ sizeHints.max_width, sizeHints.max_height };
+        if ((sizeHints.flags & PBaseSize) != 0)
+            hints.base = Size{ sizeHints.base_width, sizeHints.base_height };
+        if ((sizeHints.flags & PMinSize) != 0)
+            hints.minimum = Size{ sizeHints.min_width, sizeHints.min_height };
+        queryHints = false;
+    }
+
+    Size socketRequest() const
+    {
+        if (widthRequest)
+            return *widthRequest;
+        if (hints.custom)
+            return *hints.custom;
+        if (hints.base)
+            return *hints.base;
+        return hints.minimum.value_or (Size{});
+    }
+
+    // The non-resizable window at its request: the button row above the socket, as wide as the
+    // wider of the two; the socket, and the plug in it, get the rest.
+    void layOut()
+    {
+        const auto request = socketRequest();
+        const Size allocation{ std::max (buttonRow.width, request.width), request.height };
+        XResizeWindow (display,
+                       toplevel,
+                       (unsigned) std::max (1, allocation.width),
+                       (unsigned) std::max (1, buttonRow.height + allocation.height));
+        XMoveResizeWindow (display,
+                           plug,
+                           0,
+                           buttonRow.height,
+                           (unsigned) std::max (1, allocation.width),
+                           (unsigned) std::max (1, allocation.height));
+        if (mapped)
+            forwardAllocation (allocation);
+    }
+
+    void forwardAllocation (Size allocation)
+    {
+        if (!uiWindowIsInPlug())
+        {
+            resizeQueued = true;
+            return;
+        }
+        if (queryHints)
+            readHints();
+        auto width = allocation.width, height = allocation.height;
+        if (hints.maximum)
+        {
+            width = std::min (width, hints.maximum->width);
+            height = std::min (height, hints.maximum->height);
+        }
+        if (hints.minimum)
+        {
+            width = std::max (width, hints.minimum->width);
+            height = std::max (height, hints.minimum->height);
+        }
+        XResizeWindow (display, uiWindow, (unsigned) std::max (1, width), (unsigned) std::max (1, height));
+
+        Window root = 0;
+        int x = 0, y = 0;
+        unsigned actualWidth = 0, actualHeight = 0, ignored = 0;
+        XGetGeometry (display, uiWindow, &root, &x, &y, &actualWidth, &actualHeight, &ignored, &ignored);
+        XMoveWindow (display,
+                     uiWindow,
+                     (allocation.width - (int) actualWidth) / 2,
+                     (allocation.height - (int) actualHeight) / 2);
+    }
+};
+
+// Ardour 7.3's row above an LV2 UI: its preset box, its buttons and their borders, measured in a
+// running Ardour under Xvfb.
+constexpr Size ardourButtonRow{ 0, 0 };
+
+//==================================================================================================
+int editorSize (const char* uri, std::optional<double> startRatio, int cycles)
+{
+    writeStoredRatio (startRatio);
+    std::printf ("settings file %s, starting at %s\n", settingsFile.c_str(), describe (startRatio).c_str());
+
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        stop ("no X display");
+
+    {
+        PlugIn plugIn (uri);
+        UiBinary binary (plugIn);
+        Controller controller{ plugIn, {} };
+        ArdourPluginWindow window (display, ardourButtonRow);
+
+        std::optional<Size> firstAsked;
+        std::optional<double> firstStored;
+        for (int cycle = 1; cycle <= cycles; ++cycle)
+        {
+            window.open (binary, plugIn, controller, true);
+            window.pump (std::chrono::milliseconds (150));
+            const auto asked = window.sizesAsked();
+            const auto shown = window.uiWindowSize();
+            window.close();
+            window.pump (std::chrono::milliseconds (20));
+            const auto stored = readStoredRatio();
+
+            std::string askedText;
+            for (const auto& size : asked)
+                askedText += " " + size.text();
+            std::printf ("opening %2d: asked%s, shown %s, stored %s\n",
+                         cycle,
+                         askedText.c_str(),
+                         shown.text().c_str(),
+                         describe (stored).c_str());
+
+            if (asked.empty())
+            {
+                fail ("opening " + std::to_string (cycle) + " asked for no size");
+                continue;
+            }
+            if (!firstAsked)
+            {
+                firstAsked = asked.front();
+                firstStored = stored;
+            }
+            else if (asked.front() != *firstAsked)
+                fail ("opening " + std::to_string (cycle) + " asked for " + asked.front().text() + ", the first for " +
+                      firstAsked->text());
+        }
+
+        // Opening, closing and the host's own sizing are no resize by the user: the stored size
+        // stays what it was before the first opening, or, with no settings at all, what the
+        // first opening stored if it stored anything.
+        const auto before = startRatio ? startRatio : firstStored;
+        const auto after = readStoredRatio();
+        if (before.has_value() != after.has_value() ||
+            (before && std::abs (*before - *after) > 0.5 / canvasWidth))
+            fail ("the stored size ratio went from " + describe (before) + " to " + describe (after));
+    }
+    XCloseDisplay (display);
+    std::printf ("%s\n", failures == 0 ? "editor size kept" : "editor size not kept");
+    return failures == 0 ? 0 : 1;
+}
+
+//==================================================================================================
+// The editor's scale in a window of a size, as the editor fits its faceplate (fittedScale).
+double faceplateScale (Size window)
+{
+    const auto widthScale = (float) window.width / (float) canvasWidth;
+    const auto scale = (int) (canvasHeight * (double) widthScale) <= window.height
+                           ? widthScale
+                           : (float) window.height / (float) canvasHeight;
+    return std::min (1.5f, scale);
+}
+
+int knobDrag (const char* uri, bool offerTouch, const char* screenshot)
+{
+    writeStoredRatio (std::nullopt);
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        stop ("no X display");
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor))
+        stop ("the X server has no XTest");
+
+    {
+        PlugIn plugIn (uri);
+        UiBinary binary (plugIn);
+        Controller controller{ plugIn, {} };
+        ArdourPluginWindow window (display, ardourButtonRow);
+
+        const auto port = plugIn.portIndex (lowGainSymbol);
+        const auto before = plugIn.savedParameters();
+        window.open (binary, plugIn, controller, offerTouch);
+        window.pump (std::chrono::milliseconds (300), &plugIn);
+
+        // The knob's centre on the screen: the faceplate's transform in the UI window, which sits
+        // where the host put it.
+        const auto size = window.uiWindowSize();
+        const auto scale = faceplateScale (size);
+        const auto left = (size.width - (int) (canvasWidth * scale)) / 2;
+        const auto top = (size.height - (int) (canvasHeight * scale)) / 2;
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates (display,
+                               window.ui(),
+                               DefaultRootWindow (display),
+                               left + (int) std::lround (lowGainKnobCentreX * scale),
+                               top + (int) std::lround (lowGainKnobCentreY * scale),
+                               &x,
+                               &y,
+                               &child);
+        std::printf ("UI window %s at scale %.3f; the low gain knob at %d,%d on the screen\n",
+                     size.text().c_str(),
+                     scale,
+                     x,
+                     y);
+
+        // A drag upwards, a few pixels at a time, each step seen by the UI before the next.
+        controller.calls.clear();
+        XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
+        window.pump (std::chrono::milliseconds (50), &plugIn);
+        XTestFakeButtonEvent (display, 1, True, CurrentTime);
+        window.pump (std::chrono::milliseconds (50), &plugIn);
+        for (int step = 1; step <= 12; ++step)
+        {
+            XTestFakeMotionEvent (display, -1, x, y - 5 * step, CurrentTime);
+            window.pump (std::chrono::milliseconds (30), &plugIn);
+        }
+        XTestFakeButtonEvent (display, 1, False, CurrentTime);
+        window.pump (std::chrono::milliseconds (300), &plugIn);
+        if (screenshot != nullptr)
+            std::system ((std::string ("import -window root ") + screenshot).c_str());
+        window.close();
+
+        // Whatever the host heard, the knob must have moved: the drag reached the editor.
+        const auto after = plugIn.savedParameters();
+        const auto valueBefore = before.count (lowGainSymbol) != 0 ? before.at (lowGainSymbol) : NAN;
+        const auto valueAfter = after.count (lowGainSymbol) != 0 ? after.at (lowGainSymbol) : NAN;
+        std::printf ("%s in the plug-in's state: %g before the drag, %g after\n", lowGainSymbol, valueBefore, valueAfter);
+        if (!(valueAfter > valueBefore))
+            fail ("the drag did not turn the knob up");
+
+        std::printf ("the UI called the host %zu times:", controller.calls.size());
+        for (const auto& call : controller.calls)
+            if (call.kind == UiCall::write)
+                std::printf (" write(%u, %u, %u, %g)", call.port, call.size, call.protocol, call.value);
+            else
+                std::printf (" touch(%u, %s)", call.port, call.kind == UiCall::touchStart ? "true" : "false");
+        std::printf ("\n");
+
+        if (!port)
+            fail (std::string ("the plug-in has no port ") + lowGainSymbol);
+        else
+        {
+            std::vector<size_t> writes;
+            for (size_t i = 0; i < controller.calls.size(); ++i)
+                if (controller.calls[i].kind == UiCall::write && controller.calls[i].port == *port)
+                    writes.push_back (i);
+
+            if (writes.empty())
+                fail ("no write to port " + std::to_string (*port) + " (" + lowGainSymbol + ")");
+            for (const auto i : writes)
+            {
+                const auto& call = controller.calls[i];
+                if (call.protocol != 0 || call.size != sizeof (float))
+                    fail ("a write to the knob's port with protocol " + std::to_string (call.protocol) + " and size " +
+                          std::to_string (call.size) + ", not a float control value");
+                else if (!(call.value >= plugIn.minima[*port] && call.value <= plugIn.maxima[*port]))
+                    fail ("a write of " + std::to_string (call.value) + ", outside the port's range");
+            }
+
+            if (!writes.empty())
+            {
+                const auto written = controller.calls[writes.back()].value;
+                if (!(written > plugIn.defaults[*port]))
+                    fail ("the last value written, " + std::to_string (written) + ", is not above the default");
+
+                // The host's next blocks carry the written value on the port: the instance keeps it.
+                plugIn.controls[*port] = written;
+                plugIn.run();
+                plugIn.run();
+                const auto kept = plugIn.savedParameters();
+                const auto held = kept.count (lowGainSymbol) != 0 ? kept.at (lowGainSymbol) : NAN;
+                const auto range = plugIn.maxima[*port] - plugIn.minima[*port];
+                if (!(std::abs (held - written) <= 1.0e-4 * range))
+                    fail ("the host wrote " + std::to_string (written) + " to the port, the instance holds " +
+                          std::to_string (held));
+
+                if (offerTouch)
+                {
+                    const auto touchAt = [&] (UiCall::Kind kind, bool first) -> std::optional<size_t>
+                    {
+                        std::optional<size_t> found;
+                        for (size_t i = 0; i < controller.calls.size(); ++i)
+                            if (controller.calls[i].kind == kind && controller.calls[i].port == *port &&
+                                (!found || !first))
+                                found = i;
+                        return found;
+                    };
+                    const auto grabbed = touchAt (UiCall::touchStart, true);
+                    const auto released = touchAt (UiCall::touchEnd, false);
+                    if (!grabbed || *grabbed > writes.front())
+                        fail ("no touch(port, true) before the first write");
+                    if (!released || *released < writes.back())
+                        fail ("no touch(port, false) after the last write");
+                }
+            }
+        }
+    }
+    XCloseDisplay (display);
+    std::printf ("%s\n", failures == 0 ? "knob drag reached the host" : "knob drag did not reach the host as it should");
+    return failures == 0 ? 0 : 1;
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    const std::vector<std::string> arguments (argv + 1, argv + argc);
+    if (arguments.size() < 2)
+        stop ("usage: sombrix2_lv2_ui_host editor-size [--start-ratio R|--no-settings] [--cycles N] URI\n"
+              "       sombrix2_lv2_ui_host knob-drag [--no-touch] [--screenshot FILE] URI");
+
+    const auto& command = arguments.front();
+    const auto* uri = argv[argc - 1];
+    std::optional<double> startRatio;
+    int cycles = 50;
+    bool offerTouch = true;
+    const char* screenshot = nullptr;
+    for (size_t i = 1; i + 1 < arguments.size(); ++i)
+    {
+        if (arguments[i] == "--start-ratio" && i + 2 < arguments.size())
+            startRatio = std::strtod (arguments[++i].c_str(), nullptr);
+        else if (arguments[i] == "--no-settings")
+            startRatio.reset();
+        else if (arguments[i] == "--cycles" && i + 2 < arguments.size())
+            cycles = std::atoi (arguments[++i].c_str());
+        else if (arguments[i] == "--no-touch")
+            offerTouch = false;
+        else if (arguments[i] == "--screenshot" && i + 2 < arguments.size())
+            screenshot = argv[++i + 1];
+        else
+            stop ("unknown option " + arguments[i]);
+    }
+
+    placeSettingsFile();
+    XSetErrorHandler (reportXError);
+    if (command == "editor-size")
+        return editorSize (uri, startRatio, cycles);
+    if (command == "knob-drag")
+        return knobDrag (uri, offerTouch, screenshot);
+    stop ("unknown command " + command);
+}
