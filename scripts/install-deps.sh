@@ -16,6 +16,7 @@ packages=(
   patch                          # the framework's wrappers, patched in the build tree (patches/)
   groff-base man-db              # the manual page's test formats it as man does
   dpkg-dev lintian file liblilv-dev   # the Debian package: built, checked, unpacked, its LV2 run (lv2info above)
+  libx11-dev libxtst-dev         # the LV2 UI host: its own window, the mouse moved with XTest
   clang-14 libclang-rt-14-dev libfuzzer-14-dev   # the state fuzzer: libFuzzer with AddressSanitizer
   "$@"
 )

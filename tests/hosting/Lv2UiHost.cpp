@@ -3,7 +3,7 @@
 // host made, the UI's event loop driven through its idle interface, as Ardour 7.3 does through
 // suil 0.10.18's X11-in-GTK2 wrapper.
 //
-//   sombrix2_lv2_ui_host editor-size [--start-ratio R | --no-settings] [--cycles N] URI
+//   sombrix2_lv2_ui_host editor-size [--start-ratio R | --no-settings] [--cycles N] [--ui-scale S] URI
 //   sombrix2_lv2_ui_host knob-drag [--no-touch] [--screenshot FILE] URI
 //
 // editor-size  opens and closes the editor N times (50 by default) in one window that the host
@@ -59,7 +59,7 @@ namespace
 constexpr float sampleRate = 48000.0f;
 constexpr int32_t blockSize = 512;
 constexpr size_t atomCapacity = 8192;
-constexpr auto idlePeriod = std::chrono::milliseconds (10);
+constexpr auto idlePeriod = std::chrono::milliseconds (10); // Ardour's is 33 ms, suil's default
 
 // The editor's faceplate, as source/PluginEditor.cpp lays it out: an 1100 x 550 canvas scaled
 // uniformly, centred in the window; the low band's gain knob in its place on the canvas.
@@ -68,6 +68,8 @@ constexpr int canvasHeight = 550;
 constexpr double lowGainKnobCentreX = 401 + 108 / 2.0;
 constexpr double lowGainKnobCentreY = 266 + 108 / 2.0;
 constexpr const char* lowGainSymbol = "knob5";
+// The ratio the editor opens at when nothing is stored (EditorSettings::defaultSizeRatio).
+constexpr double editorDefaultRatio = 0.75;
 
 int failures = 0;
 
@@ -88,11 +90,8 @@ std::map<std::string, LV2_URID> urids;
 // A host's toolkit keeps going on an X error (GTK only counts them); Xlib's own handler would end
 // the process. The JUCE window code installs its handler over this one while a UI is open, and
 // puts this one back when the last UI closes.
-int reportXError (Display* display, XErrorEvent* error)
+int ignoreXError (Display*, XErrorEvent*)
 {
-    char text[256] = {};
-    XGetErrorText (display, error->error_code, text, sizeof text);
-    std::fprintf (stderr, "X error: %s (request %d)\n", text, (int) error->request_code);
     return 0;
 }
 
@@ -264,7 +263,8 @@ struct TreeReader
         return std::nullopt;
     }
 
-    // Walks a tree, noting each child's "value" under its "id".
+    // Walks a tree, noting each child's "value" under its "id". The parameters come first; the
+    // other A/B slot's copy of them, appended after, is not what the instance plays.
     void tree (std::map<std::string, double>& values, int depth = 0)
     {
         if (depth > 16)
@@ -283,7 +283,7 @@ struct TreeReader
                 value = number;
         }
         if (!id.empty() && value)
-            values[id] = *value;
+            values.emplace (id, *value);
         for (auto children = compressedInt(); children > 0 && !broken; --children)
             tree (values, depth + 1);
     }
@@ -420,7 +420,8 @@ struct PlugIn
         if (state == nullptr)
             stop ("the plug-in has no state interface");
         std::string text;
-        const auto store = [] (LV2_State_Handle handle, uint32_t, const void* value, size_t size, uint32_t type, uint32_t)
+        const auto store =
+            [] (LV2_State_Handle handle, uint32_t, const void* value, size_t size, uint32_t type, uint32_t)
         {
             if (type == map (nullptr, LV2_ATOM__String) && size > 0)
                 *static_cast<std::string*> (handle) = std::string (static_cast<const char*> (value), size - 1);
@@ -461,7 +462,8 @@ struct Controller
     std::vector<UiCall> calls;
 
     // Ardour sets the port's control from the value written, which the next block reads.
-    static void writeFunction (LV2UI_Controller handle, uint32_t port, uint32_t size, uint32_t protocol, const void* data)
+    static void
+    writeFunction (LV2UI_Controller handle, uint32_t port, uint32_t size, uint32_t protocol, const void* data)
     {
         auto& self = *static_cast<Controller*> (handle);
         UiCall call{ UiCall::write, port, size, protocol };
@@ -492,8 +494,8 @@ struct UiBinary
         LilvNode* x11Class = lilv_new_uri (plugIn.world, LV2_UI__X11UI);
         const LilvUI* found = nullptr;
         LILV_FOREACH (uis, i, uis)
-            if (lilv_ui_is_a (lilv_uis_get (uis, i), x11Class))
-                found = lilv_uis_get (uis, i);
+        if (lilv_ui_is_a (lilv_uis_get (uis, i), x11Class))
+            found = lilv_uis_get (uis, i);
         lilv_node_free (x11Class);
         if (found == nullptr)
             stop ("the plug-in declares no X11 UI");
@@ -561,6 +563,9 @@ public:
     ~ArdourPluginWindow() { XDestroyWindow (display, toplevel); }
 
     // One opening: a new plug, the UI instantiated in it, wrapped, shown.
+    // Ardour offers its GUI scale (Preferences > Appearance, 100% by default) as ui:scaleFactor.
+    float scaleFactor = 1.0f;
+
     void open (const UiBinary& binary, PlugIn& plugIn, Controller& controller, bool offerTouch)
     {
         hints = {};
@@ -576,12 +581,19 @@ public:
 
         LV2UI_Resize resize{ this, requestSize };
         LV2UI_Touch touch{ &controller, Controller::touch };
-        static const float scaleFactor = 1.0f;
         const LV2_Options_Option uiOptions[] = {
-            { LV2_OPTIONS_INSTANCE, 0, map (nullptr, LV2_UI__scaleFactor), sizeof (float),
-              map (nullptr, LV2_ATOM__Float), &scaleFactor },
-            { LV2_OPTIONS_INSTANCE, 0, map (nullptr, LV2_PARAMETERS__sampleRate), sizeof (float),
-              map (nullptr, LV2_ATOM__Float), &sampleRate },
+            { LV2_OPTIONS_INSTANCE,
+              0,
+              map (nullptr, LV2_UI__scaleFactor),
+              sizeof (float),
+              map (nullptr, LV2_ATOM__Float),
+              &scaleFactor },
+            { LV2_OPTIONS_INSTANCE,
+              0,
+              map (nullptr, LV2_PARAMETERS__sampleRate),
+              sizeof (float),
+              map (nullptr, LV2_ATOM__Float),
+              &sampleRate },
             { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
         };
         LV2_Feature instanceFeature{ LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (plugIn.instance) };
@@ -652,11 +664,11 @@ public:
         mapped = false;
     }
 
-    // Ardour's GUI loop for a while: the UI's idle, then GTK's own work.
-    void pump (std::chrono::milliseconds duration, PlugIn* plugIn = nullptr)
+    // Turns of Ardour's GUI loop: the UI's idle, then GTK's own work, then a block on the audio
+    // side when asked. Counted in turns, not time, so that a busy machine gives the UI as many.
+    void pump (int turns, PlugIn* plugIn = nullptr)
     {
-        const auto end = std::chrono::steady_clock::now() + duration;
-        do
+        for (int turn = 0; turn < turns; ++turn)
         {
             if (handle != nullptr)
                 idle->idle (handle);
@@ -669,7 +681,7 @@ public:
             if (plugIn != nullptr)
                 plugIn->run();
             std::this_thread::sleep_for (idlePeriod);
-        } while (std::chrono::steady_clock::now() < end);
+        }
     }
 
     Window ui() const { return uiWindow; }
@@ -802,12 +814,12 @@ private:
     }
 };
 
-// Ardour 7.3's row above an LV2 UI: its preset box, its buttons and their borders, measured in a
-// running Ardour under Xvfb.
-constexpr Size ardourButtonRow{ 0, 0 };
+// Ardour 7.3's row above an LV2 UI: its preset box, its buttons and their borders, as measured in
+// Ardour under Xvfb (xwininfo: the socket 34 pixels down; the row narrower than the editor).
+constexpr Size ardourButtonRow{ 560, 34 };
 
 //==================================================================================================
-int editorSize (const char* uri, std::optional<double> startRatio, int cycles)
+int editorSize (const char* uri, std::optional<double> startRatio, int cycles, float uiScale)
 {
     writeStoredRatio (startRatio);
     std::printf ("settings file %s, starting at %s\n", settingsFile.c_str(), describe (startRatio).c_str());
@@ -821,17 +833,17 @@ int editorSize (const char* uri, std::optional<double> startRatio, int cycles)
         UiBinary binary (plugIn);
         Controller controller{ plugIn, {} };
         ArdourPluginWindow window (display, ardourButtonRow);
+        window.scaleFactor = uiScale;
 
         std::optional<Size> firstAsked;
-        std::optional<double> firstStored;
         for (int cycle = 1; cycle <= cycles; ++cycle)
         {
             window.open (binary, plugIn, controller, true);
-            window.pump (std::chrono::milliseconds (150));
+            window.pump (15);
             const auto asked = window.sizesAsked();
             const auto shown = window.uiWindowSize();
             window.close();
-            window.pump (std::chrono::milliseconds (20));
+            window.pump (2);
             const auto stored = readStoredRatio();
 
             std::string askedText;
@@ -849,23 +861,19 @@ int editorSize (const char* uri, std::optional<double> startRatio, int cycles)
                 continue;
             }
             if (!firstAsked)
-            {
                 firstAsked = asked.front();
-                firstStored = stored;
-            }
-            else if (asked.front() != *firstAsked)
-                fail ("opening " + std::to_string (cycle) + " asked for " + asked.front().text() + ", the first for " +
-                      firstAsked->text());
+            for (const auto& size : asked)
+                if (size != *firstAsked)
+                    fail ("opening " + std::to_string (cycle) + " asked for " + size.text() + ", the first for " +
+                          firstAsked->text());
         }
 
-        // Opening, closing and the host's own sizing are no resize by the user: the stored size
-        // stays what it was before the first opening, or, with no settings at all, what the
-        // first opening stored if it stored anything.
-        const auto before = startRatio ? startRatio : firstStored;
-        const auto after = readStoredRatio();
-        if (before.has_value() != after.has_value() ||
-            (before && std::abs (*before - *after) > 0.5 / canvasWidth))
-            fail ("the stored size ratio went from " + describe (before) + " to " + describe (after));
+        // Opening, closing and the host's own sizing are no resize by the user: the stored ratio
+        // comes back as it was written, and with no settings file the editor's default stands.
+        const auto before = startRatio.value_or (editorDefaultRatio);
+        const auto after = readStoredRatio().value_or (editorDefaultRatio);
+        if (std::abs (after - before) > 1.0e-9)
+            fail ("the stored size ratio went from " + std::to_string (before) + " to " + std::to_string (after));
     }
     XCloseDisplay (display);
     std::printf ("%s\n", failures == 0 ? "editor size kept" : "editor size not kept");
@@ -902,7 +910,7 @@ int knobDrag (const char* uri, bool offerTouch, const char* screenshot)
         const auto port = plugIn.portIndex (lowGainSymbol);
         const auto before = plugIn.savedParameters();
         window.open (binary, plugIn, controller, offerTouch);
-        window.pump (std::chrono::milliseconds (300), &plugIn);
+        window.pump (30, &plugIn);
 
         // The knob's centre on the screen: the faceplate's transform in the UI window, which sits
         // where the host put it.
@@ -920,25 +928,22 @@ int knobDrag (const char* uri, bool offerTouch, const char* screenshot)
                                &x,
                                &y,
                                &child);
-        std::printf ("UI window %s at scale %.3f; the low gain knob at %d,%d on the screen\n",
-                     size.text().c_str(),
-                     scale,
-                     x,
-                     y);
+        std::printf (
+            "UI window %s at scale %.3f; the low gain knob at %d,%d on the screen\n", size.text().c_str(), scale, x, y);
 
         // A drag upwards, a few pixels at a time, each step seen by the UI before the next.
         controller.calls.clear();
         XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
-        window.pump (std::chrono::milliseconds (50), &plugIn);
+        window.pump (5, &plugIn);
         XTestFakeButtonEvent (display, 1, True, CurrentTime);
-        window.pump (std::chrono::milliseconds (50), &plugIn);
+        window.pump (5, &plugIn);
         for (int step = 1; step <= 12; ++step)
         {
             XTestFakeMotionEvent (display, -1, x, y - 5 * step, CurrentTime);
-            window.pump (std::chrono::milliseconds (30), &plugIn);
+            window.pump (3, &plugIn);
         }
         XTestFakeButtonEvent (display, 1, False, CurrentTime);
-        window.pump (std::chrono::milliseconds (300), &plugIn);
+        window.pump (30, &plugIn);
         if (screenshot != nullptr)
             std::system ((std::string ("import -window root ") + screenshot).c_str());
         window.close();
@@ -947,7 +952,8 @@ int knobDrag (const char* uri, bool offerTouch, const char* screenshot)
         const auto after = plugIn.savedParameters();
         const auto valueBefore = before.count (lowGainSymbol) != 0 ? before.at (lowGainSymbol) : NAN;
         const auto valueAfter = after.count (lowGainSymbol) != 0 ? after.at (lowGainSymbol) : NAN;
-        std::printf ("%s in the plug-in's state: %g before the drag, %g after\n", lowGainSymbol, valueBefore, valueAfter);
+        std::printf (
+            "%s in the plug-in's state: %g before the drag, %g after\n", lowGainSymbol, valueBefore, valueAfter);
         if (!(valueAfter > valueBefore))
             fail ("the drag did not turn the knob up");
 
@@ -1019,7 +1025,8 @@ int knobDrag (const char* uri, bool offerTouch, const char* screenshot)
         }
     }
     XCloseDisplay (display);
-    std::printf ("%s\n", failures == 0 ? "knob drag reached the host" : "knob drag did not reach the host as it should");
+    std::printf ("%s\n",
+                 failures == 0 ? "knob drag reached the host" : "knob drag did not reach the host as it should");
     return failures == 0 ? 0 : 1;
 }
 } // namespace
@@ -1028,13 +1035,15 @@ int main (int argc, char* argv[])
 {
     const std::vector<std::string> arguments (argv + 1, argv + argc);
     if (arguments.size() < 2)
-        stop ("usage: sombrix2_lv2_ui_host editor-size [--start-ratio R|--no-settings] [--cycles N] URI\n"
-              "       sombrix2_lv2_ui_host knob-drag [--no-touch] [--screenshot FILE] URI");
+        stop (
+            "usage: sombrix2_lv2_ui_host editor-size [--start-ratio R|--no-settings] [--cycles N] [--ui-scale S] URI\n"
+            "       sombrix2_lv2_ui_host knob-drag [--no-touch] [--screenshot FILE] URI");
 
     const auto& command = arguments.front();
     const auto* uri = argv[argc - 1];
     std::optional<double> startRatio;
     int cycles = 50;
+    float uiScale = 1.0f;
     bool offerTouch = true;
     const char* screenshot = nullptr;
     for (size_t i = 1; i + 1 < arguments.size(); ++i)
@@ -1045,6 +1054,8 @@ int main (int argc, char* argv[])
             startRatio.reset();
         else if (arguments[i] == "--cycles" && i + 2 < arguments.size())
             cycles = std::atoi (arguments[++i].c_str());
+        else if (arguments[i] == "--ui-scale" && i + 2 < arguments.size())
+            uiScale = std::strtof (arguments[++i].c_str(), nullptr);
         else if (arguments[i] == "--no-touch")
             offerTouch = false;
         else if (arguments[i] == "--screenshot" && i + 2 < arguments.size())
@@ -1054,9 +1065,9 @@ int main (int argc, char* argv[])
     }
 
     placeSettingsFile();
-    XSetErrorHandler (reportXError);
+    XSetErrorHandler (ignoreXError);
     if (command == "editor-size")
-        return editorSize (uri, startRatio, cycles);
+        return editorSize (uri, startRatio, cycles, uiScale);
     if (command == "knob-drag")
         return knobDrag (uri, offerTouch, screenshot);
     stop ("unknown command " + command);
