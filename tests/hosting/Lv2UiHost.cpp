@@ -640,7 +640,7 @@ public:
         // first allocation is not forwarded to the UI.
         layOut();
         XMapWindow (display, plug);
-        XMapWindow (display, toplevel);
+        XMapRaised (display, toplevel);
         mapped = true;
         if ((hints.custom || hints.base) && hints.minimum)
             widthRequest = hints.minimum;
@@ -891,6 +891,17 @@ double faceplateScale (Size window)
     return std::min (1.5f, scale);
 }
 
+// The innermost window under the pointer, as the X server would send it a click.
+Window windowUnderPointer (Display* display)
+{
+    Window window = DefaultRootWindow (display), root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned mask = 0;
+    while (XQueryPointer (display, window, &root, &child, &rootX, &rootY, &x, &y, &mask) && child != None)
+        window = child;
+    return window;
+}
+
 int knobDrag (const char* uri, bool offerTouch, const char* screenshot)
 {
     writeStoredRatio (std::nullopt);
@@ -935,6 +946,8 @@ int knobDrag (const char* uri, bool offerTouch, const char* screenshot)
         controller.calls.clear();
         XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
         window.pump (5, &plugIn);
+        if (windowUnderPointer (display) != window.ui())
+            stop ("the pointer is not over the editor: another window covers it");
         XTestFakeButtonEvent (display, 1, True, CurrentTime);
         window.pump (5, &plugIn);
         for (int step = 1; step <= 12; ++step)
