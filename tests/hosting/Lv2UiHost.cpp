@@ -579,29 +579,28 @@ public:
         plug = XCreateSimpleWindow (display, toplevel, 0, buttonRow.height, 200, 200, 0, 0, 0);
         XSync (display, False);
 
-        LV2UI_Resize resize{ this, requestSize };
-        LV2UI_Touch touch{ &controller, Controller::touch };
-        const LV2_Options_Option uiOptions[] = {
-            { LV2_OPTIONS_INSTANCE,
-              0,
-              map (nullptr, LV2_UI__scaleFactor),
-              sizeof (float),
-              map (nullptr, LV2_ATOM__Float),
-              &scaleFactor },
-            { LV2_OPTIONS_INSTANCE,
-              0,
-              map (nullptr, LV2_PARAMETERS__sampleRate),
-              sizeof (float),
-              map (nullptr, LV2_ATOM__Float),
-              &sampleRate },
-            { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
+        // The UI may keep any feature's data for as long as it lives, as JUCE's wrapper keeps
+        // ui:resize's and ui:touch's: all of it belongs to the window, not to this call.
+        resize = { this, requestSize };
+        touch = { &controller, Controller::touch };
+        const auto floatType = map (nullptr, LV2_ATOM__Float);
+        uiOptions = {
+            LV2_Options_Option{
+                LV2_OPTIONS_INSTANCE, 0, map (nullptr, LV2_UI__scaleFactor), sizeof (float), floatType, &scaleFactor },
+            LV2_Options_Option{ LV2_OPTIONS_INSTANCE,
+                                0,
+                                map (nullptr, LV2_PARAMETERS__sampleRate),
+                                sizeof (float),
+                                floatType,
+                                &sampleRate },
+            LV2_Options_Option{ LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
         };
-        LV2_Feature instanceFeature{ LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (plugIn.instance) };
-        LV2_Feature parentFeature{ LV2_UI__parent, (void*) (uintptr_t) plug };
-        LV2_Feature resizeFeature{ LV2_UI__resize, &resize };
-        LV2_Feature touchFeature{ LV2_UI__touch, &touch };
-        LV2_Feature optionsFeature{ LV2_OPTIONS__options, (void*) uiOptions };
-        LV2_Feature idleFeature{ LV2_UI__idleInterface, nullptr };
+        instanceFeature = { LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (plugIn.instance) };
+        parentFeature = { LV2_UI__parent, (void*) (uintptr_t) plug };
+        resizeFeature = { LV2_UI__resize, &resize };
+        touchFeature = { LV2_UI__touch, &touch };
+        optionsFeature = { LV2_OPTIONS__options, uiOptions.data() };
+        idleFeature = { LV2_UI__idleInterface, nullptr };
         std::vector<const LV2_Feature*> features{ &plugIn.mapFeature, &optionsFeature, &instanceFeature,
                                                   &parentFeature,     &resizeFeature,  &idleFeature };
         if (offerTouch)
@@ -702,6 +701,10 @@ private:
 
     Display* display;
     Size buttonRow;
+    LV2UI_Resize resize{};
+    LV2UI_Touch touch{};
+    std::vector<LV2_Options_Option> uiOptions;
+    LV2_Feature instanceFeature{}, parentFeature{}, resizeFeature{}, touchFeature{}, optionsFeature{}, idleFeature{};
     Window toplevel = 0, plug = 0, uiWindow = 0;
     const LV2UI_Descriptor* descriptor = nullptr;
     LV2UI_Handle handle = nullptr;
