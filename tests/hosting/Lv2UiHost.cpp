@@ -4,12 +4,15 @@
 // suil 0.10.18's X11-in-GTK2 wrapper.
 //
 //   sombrix2_lv2_ui_host editor-size [--start-ratio R | --no-settings] [--cycles N] [--ui-scale S] URI
+//   sombrix2_lv2_ui_host editor-grip [--start-ratio R] [--ui-scale S] URI
 //   sombrix2_lv2_ui_host knob-drag [--no-touch] [--screenshot FILE] URI
 //
 // editor-size  opens and closes the editor N times (50 by default) in one window that the host
 //              sizes as that wrapper does, starting from a stored size ratio R or from no
 //              settings file; fails if an opening asks for another size than the first, or if
 //              the stored ratio changed.
+// editor-grip  drags the editor's resize grip smaller; fails unless the stored ratio follows and
+//              the next opening asks for the size the grip left.
 // knob-drag    drags the low band's gain knob with XTest; fails unless the host heard of it
 //              through write_function on the knob's control port (and through ui:touch around
 //              it, unless --no-touch), and the instance holds the value the host wrote.
@@ -539,6 +542,11 @@ struct UiBinary
 //     (LV2Plugin::ui_is_resizable), so GTK2 holds it at its request: the socket's request below
 //     Ardour's row of buttons. The window is kept and only hidden when the editor closes;
 //     reopening instantiates a new UI in a new socket.
+struct Point
+{
+    int x = 0, y = 0;
+};
+
 struct Size
 {
     int width = 0, height = 0;
@@ -905,6 +913,87 @@ Window windowUnderPointer (Display* display)
     return window;
 }
 
+// A drag of the pointer with the button held, a few pixels at a time, each step seen by the UI
+// before the next.
+void dragPointer (Display* display, ArdourPluginWindow& window, PlugIn* plugIn, int x, int y, int dx, int dy)
+{
+    XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
+    window.pump (5, plugIn);
+    if (windowUnderPointer (display) != window.ui())
+        stop ("the pointer is not over the editor: another window covers it");
+    XTestFakeButtonEvent (display, 1, True, CurrentTime);
+    window.pump (5, plugIn);
+    constexpr int steps = 12;
+    for (int step = 1; step <= steps; ++step)
+    {
+        XTestFakeMotionEvent (display, -1, x + dx * step / steps, y + dy * step / steps, CurrentTime);
+        window.pump (3, plugIn);
+    }
+    XTestFakeButtonEvent (display, 1, False, CurrentTime);
+    window.pump (30, plugIn);
+}
+
+Point screenPoint (Display* display, Window window, int x, int y)
+{
+    Point point;
+    Window child = 0;
+    XTranslateCoordinates (display, window, DefaultRootWindow (display), x, y, &point.x, &point.y, &child);
+    return point;
+}
+
+// The user's own resize, with the grip in the editor's bottom-right corner: the one change of size
+// the next opening must keep.
+int editorGrip (const char* uri, double startRatio, float uiScale)
+{
+    writeStoredRatio (startRatio);
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        stop ("no X display");
+
+    {
+        PlugIn plugIn (uri);
+        UiBinary binary (plugIn);
+        Controller controller{ plugIn, {} };
+        ArdourPluginWindow window (display, ardourButtonRow);
+        window.scaleFactor = uiScale;
+
+        window.open (binary, plugIn, controller, true);
+        window.pump (15);
+        const auto opened = window.uiWindowSize();
+        const auto corner = screenPoint (display, window.ui(), opened.width - 4, opened.height - 4);
+        dragPointer (display, window, nullptr, corner.x, corner.y, -150, -75);
+        const auto dragged = window.uiWindowSize();
+        window.close();
+        window.pump (2);
+        const auto stored = readStoredRatio();
+
+        window.open (binary, plugIn, controller, true);
+        window.pump (15);
+        const auto asked = window.sizesAsked();
+        window.close();
+
+        std::printf ("opened at %s, the grip dragged it to %s, stored %s; the next opening asked for %s\n",
+                     opened.text().c_str(),
+                     dragged.text().c_str(),
+                     describe (stored).c_str(),
+                     asked.empty() ? "nothing" : asked.front().text().c_str());
+        if (!(dragged.width < opened.width && dragged.height < opened.height))
+            fail ("the grip did not make the editor smaller");
+        if (!stored || std::abs (*stored - startRatio) <= 1.0e-9)
+            fail ("the stored size ratio did not follow the grip");
+        // The grip sets the editor's own size; the window is that size times the GUI scale, and
+        // at a scale such as 125% the window reached by dragging and the one reached by opening
+        // round to whole pixels apart: a pixel either way is the same size.
+        const auto nearly = [] (int a, int b) { return std::abs (a - b) <= 1; };
+        if (asked.empty() || !nearly (asked.front().width, dragged.width) ||
+            !nearly (asked.front().height, dragged.height))
+            fail ("the next opening did not ask for the size the grip left");
+    }
+    XCloseDisplay (display);
+    std::printf ("%s\n", failures == 0 ? "the grip's size kept" : "the grip's size not kept");
+    return failures == 0 ? 0 : 1;
+}
+
 int knobDrag (const char* uri, bool offerTouch, const char* screenshot)
 {
     writeStoredRatio (std::nullopt);
@@ -932,34 +1021,19 @@ int knobDrag (const char* uri, bool offerTouch, const char* screenshot)
         const auto scale = faceplateScale (size);
         const auto left = (size.width - (int) (canvasWidth * scale)) / 2;
         const auto top = (size.height - (int) (canvasHeight * scale)) / 2;
-        int x = 0, y = 0;
-        Window child = 0;
-        XTranslateCoordinates (display,
-                               window.ui(),
-                               DefaultRootWindow (display),
-                               left + (int) std::lround (lowGainKnobCentreX * scale),
-                               top + (int) std::lround (lowGainKnobCentreY * scale),
-                               &x,
-                               &y,
-                               &child);
-        std::printf (
-            "UI window %s at scale %.3f; the low gain knob at %d,%d on the screen\n", size.text().c_str(), scale, x, y);
+        const auto knob = screenPoint (display,
+                                       window.ui(),
+                                       left + (int) std::lround (lowGainKnobCentreX * scale),
+                                       top + (int) std::lround (lowGainKnobCentreY * scale));
+        std::printf ("UI window %s at scale %.3f; the low gain knob at %d,%d on the screen\n",
+                     size.text().c_str(),
+                     scale,
+                     knob.x,
+                     knob.y);
 
-        // A drag upwards, a few pixels at a time, each step seen by the UI before the next.
+        // A drag upwards, as a user turns a knob up.
         controller.calls.clear();
-        XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
-        window.pump (5, &plugIn);
-        if (windowUnderPointer (display) != window.ui())
-            stop ("the pointer is not over the editor: another window covers it");
-        XTestFakeButtonEvent (display, 1, True, CurrentTime);
-        window.pump (5, &plugIn);
-        for (int step = 1; step <= 12; ++step)
-        {
-            XTestFakeMotionEvent (display, -1, x, y - 5 * step, CurrentTime);
-            window.pump (3, &plugIn);
-        }
-        XTestFakeButtonEvent (display, 1, False, CurrentTime);
-        window.pump (30, &plugIn);
+        dragPointer (display, window, &plugIn, knob.x, knob.y, 0, -60);
         if (screenshot != nullptr)
             std::system ((std::string ("import -window root ") + screenshot).c_str());
         window.close();
@@ -1053,6 +1127,7 @@ int main (int argc, char* argv[])
     if (arguments.size() < 2)
         stop (
             "usage: sombrix2_lv2_ui_host editor-size [--start-ratio R|--no-settings] [--cycles N] [--ui-scale S] URI\n"
+            "       sombrix2_lv2_ui_host editor-grip [--start-ratio R] [--ui-scale S] URI\n"
             "       sombrix2_lv2_ui_host knob-drag [--no-touch] [--screenshot FILE] URI");
 
     const auto& command = arguments.front();
@@ -1084,6 +1159,8 @@ int main (int argc, char* argv[])
     XSetErrorHandler (ignoreXError);
     if (command == "editor-size")
         return editorSize (uri, startRatio, cycles, uiScale);
+    if (command == "editor-grip")
+        return editorGrip (uri, startRatio.value_or (editorDefaultRatio), uiScale);
     if (command == "knob-drag")
         return knobDrag (uri, offerTouch, screenshot);
     stop ("unknown command " + command);
