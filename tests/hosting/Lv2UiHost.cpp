@@ -542,6 +542,9 @@ struct UiBinary
 //     (LV2Plugin::ui_is_resizable), so GTK2 holds it at its request: the socket's request below
 //     Ardour's row of buttons. The window is kept and only hidden when the editor closes;
 //     reopening instantiates a new UI in a new socket.
+//
+// Ardour 7.3 itself, with its X calls logged, under Xvfb with and without a window manager, sized
+// the editor's window with the same calls and sizes, at 100% and at 125% GUI scale.
 struct Point
 {
     int x = 0, y = 0;
@@ -570,10 +573,10 @@ public:
 
     ~ArdourPluginWindow() { XDestroyWindow (display, toplevel); }
 
-    // One opening: a new plug, the UI instantiated in it, wrapped, shown.
     // Ardour offers its GUI scale (Preferences > Appearance, 100% by default) as ui:scaleFactor.
     float scaleFactor = 1.0f;
 
+    // One opening: a new plug, the UI instantiated in it, wrapped, shown.
     void open (const UiBinary& binary, PlugIn& plugIn, Controller& controller, bool offerTouch)
     {
         hints = {};
