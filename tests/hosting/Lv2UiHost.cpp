@@ -1069,6 +1069,12 @@ int knobDrag (const char* uri, bool offerTouch, const char* screenshot)
 
             if (writes.empty())
                 fail ("no write to port " + std::to_string (*port) + " (" + lowGainSymbol + ")");
+
+            // One knob turned is one parameter changed: a write to any other port would be
+            // recorded by a host writing automation as a move of that parameter too.
+            for (const auto& call : controller.calls)
+                if (call.port != *port)
+                    fail ("the UI called the host for port " + std::to_string (call.port) + " as well");
             for (const auto i : writes)
             {
                 const auto& call = controller.calls[i];
