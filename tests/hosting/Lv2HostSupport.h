@@ -160,7 +160,10 @@ public:
             if (lilv_port_is_a (world.plugin, port, audioClass.get()))
                 (isInput ? audioInputs : audioOutputs).push_back (index);
             else if (lilv_port_is_a (world.plugin, port, atomClass.get()))
+            {
                 lilv_instance_connect_port (instance, index, atoms[index].data());
+                (isInput ? atomInputs : atomOutputs).push_back (index);
+            }
             else
                 lilv_instance_connect_port (instance, index, &controls[index]);
         }
@@ -228,7 +231,8 @@ public:
     std::map<juce::String, double> parameters()
     {
         std::map<juce::String, double> values;
-        const auto state = juce::ValueTree::readFromData (stateBlob().getData(), stateBlob().getSize());
+        const auto blob = stateBlob();
+        const auto state = juce::ValueTree::readFromData (blob.getData(), blob.getSize());
         for (const auto& child : state)
             if (child.hasProperty ("id"))
                 values[child["id"].toString()] = (double) child["value"];
@@ -310,17 +314,13 @@ private:
         // Inputs hold an empty sequence, outputs the room the plug-in may write into.
         const auto sequenceType = Urids::get().map (LV2_ATOM__Sequence);
         const auto chunkType = Urids::get().map (LV2_ATOM__Chunk);
-        const auto inputClass = world.uri (LV2_CORE__InputPort);
-        for (size_t index = 0; index < atoms.size(); ++index)
-        {
-            auto* sequence = reinterpret_cast<LV2_Atom_Sequence*> (atoms[index].data());
-            const auto* port = lilv_plugin_get_port_by_index (world.plugin, (uint32_t) index);
-            if (lilv_port_is_a (world.plugin, port, inputClass.get()))
-                *sequence = { { sizeof (LV2_Atom_Sequence_Body), sequenceType }, { 0, 0 } };
-            else
-                sequence->atom = { (uint32_t) (atoms[index].size() * sizeof (uint64_t) - sizeof (LV2_Atom)),
-                                   chunkType };
-        }
+        for (const auto index : atomInputs)
+            *reinterpret_cast<LV2_Atom_Sequence*> (
+                atoms[index].data()) = { { sizeof (LV2_Atom_Sequence_Body), sequenceType }, { 0, 0 } };
+        for (const auto index : atomOutputs)
+            *reinterpret_cast<LV2_Atom*> (atoms[index].data()) = {
+                (uint32_t) (atoms[index].size() * sizeof (uint64_t) - sizeof (LV2_Atom)), chunkType
+            };
         lilv_instance_run (instance, length);
     }
 
@@ -336,5 +336,6 @@ private:
     std::vector<float> controls;
     std::vector<std::vector<uint64_t>> atoms;
     std::vector<uint32_t> audioInputs, audioOutputs;
+    std::vector<uint32_t> atomInputs, atomOutputs;
 };
 } // namespace lv2host

@@ -93,7 +93,8 @@ TEST_F (Lv2Sessions, AStateFromALaterVersionRestoresTheParametersThisVersionKnow
     ASSERT_NE (state, nullptr);
     Instance saver (world);
     saver.restore (state.get());
-    auto later = juce::ValueTree::readFromData (saver.stateBlob().getData(), saver.stateBlob().getSize());
+    const auto saved = saver.stateBlob();
+    auto later = juce::ValueTree::readFromData (saved.getData(), saved.getSize());
     ASSERT_TRUE (later.isValid());
 
     // A parameter and a property this version lacks, and one it knows, changed.
