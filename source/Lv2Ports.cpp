@@ -23,19 +23,17 @@ juce::String symbolFor (const juce::String& parameterId)
 
 Hints hintsFor (const juce::String& parameterId)
 {
-    namespace id = ParameterIds;
-    for (const auto* frequency :
-         { id::lowFrequency, id::midFrequency, id::highFrequency, id::airFrequency, id::lowCutFrequency })
-        if (parameterId == frequency)
+    switch (ParameterIds::unitOf (parameterId))
+    {
+        case ParameterIds::Unit::hertz:
             return { "units:hz", true };
-
-    for (const auto* gain : { id::inputGain, id::outputGain, id::lowGain, id::midGain, id::highGain, id::airGain })
-        if (parameterId == gain)
+        case ParameterIds::Unit::decibels:
             return { "units:db", false };
-
-    if (parameterId == id::mix)
-        return { "units:pc", false };
-
+        case ParameterIds::Unit::percent:
+            return { "units:pc", false };
+        case ParameterIds::Unit::none:
+            break;
+    }
     return {};
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 // The IDs under which hosts store automation and projects store values. They are part of the
 // saved-state format: never rename one.
 namespace ParameterIds
@@ -32,4 +34,25 @@ inline constexpr auto highOn = "hswitcH power";
 inline constexpr auto airOn = "aswitcH power";
 
 inline constexpr auto oversampling = "os";
+
+// What a parameter measures: the unit its plain values are in, which texts may carry and hosts
+// show. Every frequency is set on a logarithmic scale.
+enum class Unit
+{
+    hertz,
+    decibels,
+    percent,
+    none
+};
+
+inline Unit unitOf (const juce::String& parameterId)
+{
+    for (const auto* frequency : { lowFrequency, midFrequency, highFrequency, airFrequency, lowCutFrequency })
+        if (parameterId == frequency)
+            return Unit::hertz;
+    for (const auto* gain : { lowGain, midGain, highGain, airGain, inputGain, outputGain })
+        if (parameterId == gain)
+            return Unit::decibels;
+    return parameterId == mix ? Unit::percent : Unit::none;
+}
 } // namespace ParameterIds

@@ -8,28 +8,7 @@ namespace settingstext
 {
 namespace
 {
-    // What a parameter measures decides the units its values may carry.
-    enum class Unit
-    {
-        hertz,
-        decibels,
-        percent,
-        none
-    };
-
-    Unit unitOf (const juce::RangedAudioParameter& parameter)
-    {
-        namespace id = ParameterIds;
-        const auto parameterId = parameter.getParameterID();
-        for (const auto* frequency :
-             { id::lowFrequency, id::midFrequency, id::highFrequency, id::airFrequency, id::lowCutFrequency })
-            if (parameterId == frequency)
-                return Unit::hertz;
-        for (const auto* gain : { id::lowGain, id::midGain, id::highGain, id::airGain, id::inputGain, id::outputGain })
-            if (parameterId == gain)
-                return Unit::decibels;
-        return parameterId == id::mix ? Unit::percent : Unit::none;
-    }
+    using ParameterIds::Unit;
 
     // How many characters at the start of `text` form a decimal number; 0 when none do.
     int numberLength (juce::String::CharPointerType text)
@@ -154,7 +133,8 @@ std::optional<float> readValue (const juce::RangedAudioParameter& parameter, con
     if (length == 0)
         return std::nullopt;
     const auto number = readNumber (trimmed.substring (0, length));
-    const auto factor = unitFactor (unitOf (parameter), trimmed.substring (length).trim());
+    const auto factor =
+        unitFactor (ParameterIds::unitOf (parameter.getParameterID()), trimmed.substring (length).trim());
     if (!number.has_value() || !factor.has_value())
         return std::nullopt;
 
