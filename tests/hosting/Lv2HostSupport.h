@@ -3,6 +3,8 @@
 // A plain LV2 host on lilv, the library Audacity, Ardour and jalv are built on: it loads the built
 // bundle, sets the plug-in through its control ports, applies presets and states as those hosts
 // do, and reads the plug-in's parameters back from the state it saves.
+#include "../UridTable.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -28,42 +30,6 @@ namespace lv2host
 inline constexpr auto pluginUri = "https://harrowdale.audio/plugins/sombrix2";
 inline constexpr auto stateProperty = "https://harrowdale.audio/plugins/sombrix2:StateString";
 inline constexpr double sampleRate = 48000.0;
-
-// URIDs as a host hands them out: one table for the whole process.
-class Urids
-{
-public:
-    static Urids& get()
-    {
-        static Urids urids;
-        return urids;
-    }
-
-    LV2_URID map (const char* uri)
-    {
-        const auto found = ids.find (uri);
-        if (found != ids.end())
-            return found->second;
-        uris.emplace_back (uri);
-        return ids[uri] = (LV2_URID) uris.size();
-    }
-
-    const char* unmap (LV2_URID urid) const
-    {
-        return urid >= 1 && urid <= uris.size() ? uris[urid - 1].c_str() : nullptr;
-    }
-
-    LV2_URID_Map mapFeatureData{ this, [] (LV2_URID_Map_Handle self, const char* uri) {
-                                    return static_cast<Urids*> (self)->map (uri);
-                                } };
-    LV2_URID_Unmap unmapFeatureData{ this, [] (LV2_URID_Unmap_Handle self, LV2_URID urid) {
-                                        return static_cast<Urids*> (self)->unmap (urid);
-                                    } };
-
-private:
-    std::map<std::string, LV2_URID> ids;
-    std::vector<std::string> uris;
-};
 
 // The world, loaded from LV2_PATH, with the plug-in found in it.
 class World
@@ -98,7 +64,7 @@ public:
         {
             const auto* presetNode = lilv_nodes_get (presets, i);
             lilv_world_load_resource (world.get(), presetNode);
-            auto* state = lilv_state_new_from_world (world.get(), &Urids::get().mapFeatureData, presetNode);
+            auto* state = lilv_state_new_from_world (world.get(), &uridtable::mapFeatureData, presetNode);
             if (state != nullptr && label == lilv_state_get_label (state))
                 found.reset (state);
             else if (state != nullptr)
@@ -126,13 +92,12 @@ public:
     explicit Instance (const World& worldToUse, Host host = Host::bounded, int maxBlockLength = 512)
         : world (worldToUse)
     {
-        auto& urids = Urids::get();
         blockLengthOption = maxBlockLength;
         options = { { LV2_OPTIONS_INSTANCE,
                       0,
-                      urids.map (LV2_BUF_SIZE__maxBlockLength),
+                      uridtable::map (nullptr, LV2_BUF_SIZE__maxBlockLength),
                       sizeof (int32_t),
-                      urids.map (LV2_ATOM__Int),
+                      uridtable::map (nullptr, LV2_ATOM__Int),
                       &blockLengthOption },
                     { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr } };
         optionsFeature.data = options.data();
@@ -246,7 +211,7 @@ public:
         const auto store =
             [] (LV2_State_Handle handle, uint32_t key, const void* value, size_t size, uint32_t, uint32_t)
         {
-            if (juce::String (Urids::get().unmap (key)) == stateProperty)
+            if (juce::String (uridtable::unmap (nullptr, key)) == stateProperty)
                 *static_cast<juce::String*> (handle) =
                     juce::String::fromUTF8 (static_cast<const char*> (value), (int) size - 1);
             return LV2_STATE_SUCCESS;
@@ -266,7 +231,7 @@ public:
         {
             juce::String text;
             LV2_URID property, stringType;
-        } restoring{ text, Urids::get().map (stateProperty), Urids::get().map (LV2_ATOM__String) };
+        } restoring{ text, uridtable::map (nullptr, stateProperty), uridtable::map (nullptr, LV2_ATOM__String) };
         const auto retrieve =
             [] (LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags) -> const void*
         {
@@ -298,7 +263,8 @@ private:
     {
         auto& host = *static_cast<Instance*> (self);
         // Ports this version lacks, a later version's, are passed over as hosts pass them over.
-        if (host.world.port (symbol) == nullptr || size != sizeof (float) || type != Urids::get().map (LV2_ATOM__Float))
+        if (host.world.port (symbol) == nullptr || size != sizeof (float) ||
+            type != uridtable::map (nullptr, LV2_ATOM__Float))
             return;
         host.setPort (symbol, *static_cast<const float*> (value));
     }
@@ -312,8 +278,8 @@ private:
     void runBlock (uint32_t length)
     {
         // Inputs hold an empty sequence, outputs the room the plug-in may write into.
-        const auto sequenceType = Urids::get().map (LV2_ATOM__Sequence);
-        const auto chunkType = Urids::get().map (LV2_ATOM__Chunk);
+        const auto sequenceType = uridtable::map (nullptr, LV2_ATOM__Sequence);
+        const auto chunkType = uridtable::map (nullptr, LV2_ATOM__Chunk);
         for (const auto index : atomInputs)
             *reinterpret_cast<LV2_Atom_Sequence*> (
                 atoms[index].data()) = { { sizeof (LV2_Atom_Sequence_Body), sequenceType }, { 0, 0 } };
@@ -328,8 +294,8 @@ private:
     LilvInstance* instance = nullptr;
     int32_t blockLengthOption = 512;
     std::vector<LV2_Options_Option> options;
-    LV2_Feature mapFeature{ LV2_URID__map, &Urids::get().mapFeatureData };
-    LV2_Feature unmapFeature{ LV2_URID__unmap, &Urids::get().unmapFeatureData };
+    LV2_Feature mapFeature{ LV2_URID__map, &uridtable::mapFeatureData };
+    LV2_Feature unmapFeature{ LV2_URID__unmap, &uridtable::unmapFeatureData };
     LV2_Feature optionsFeature{ LV2_OPTIONS__options, nullptr };
     LV2_Feature boundedFeature{ LV2_BUF_SIZE__boundedBlockLength, nullptr };
     std::vector<const LV2_Feature*> features;

@@ -51,7 +51,7 @@ protected:
     {
         const auto subject = world.uri ("urn:sombrix2:fixture:state-1.1.0");
         return { lilv_state_new_from_file (world.lilv(),
-                                           &lv2host::Urids::get().mapFeatureData,
+                                           &uridtable::mapFeatureData,
                                            subject.get(),
                                            SOMBRIX2_TEST_DATA_DIR "/lv2-state-1.1.0/state.ttl"),
                  lilv_state_free };

@@ -21,6 +21,8 @@
 // writable, as it is for root, and in ~/.Sombrix2 otherwise. Run as root, the host gives itself a
 // private mount namespace with a folder of HOME over /var/.Sombrix2, so that no run touches the
 // machine's file.
+#include "../UridTable.h"
+
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
@@ -88,8 +90,6 @@ void fail (const std::string& message)
     std::exit (2);
 }
 
-std::map<std::string, LV2_URID> urids;
-
 // A host's toolkit keeps going on an X error (GTK only counts them); Xlib's own handler would end
 // the process. The JUCE window code installs its handler over this one while a UI is open, and
 // puts this one back when the last UI closes.
@@ -98,15 +98,7 @@ int ignoreXError (Display*, XErrorEvent*)
     return 0;
 }
 
-LV2_URID map (LV2_URID_Map_Handle, const char* uri)
-{
-    const auto found = urids.find (uri);
-    if (found != urids.end())
-        return found->second;
-    const auto id = (LV2_URID) urids.size() + 1;
-    urids.emplace (uri, id);
-    return id;
-}
+using uridtable::map;
 
 //==================================================================================================
 // Where the editor's settings live, kept private to this run.

@@ -8,6 +8,8 @@
 //   int32      4-byte atom:Int, as most hosts do (the default);
 //   audacity   as Audacity 3.2 does: atom:Int values 8 bytes long, sequence size included;
 //   none       no block length at all, only the sample rate.
+#include "../UridTable.h"
+
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
@@ -19,7 +21,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,17 +32,7 @@ constexpr int32_t blockSize = 512;
 constexpr size_t atomCapacity = 8192;
 constexpr float twoPi = 6.283185307f;
 
-std::map<std::string, LV2_URID> urids;
-
-LV2_URID map (LV2_URID_Map_Handle, const char* uri)
-{
-    const auto found = urids.find (uri);
-    if (found != urids.end())
-        return found->second;
-    const auto id = (LV2_URID) urids.size() + 1;
-    urids.emplace (uri, id);
-    return id;
-}
+using uridtable::map;
 
 int fail (const std::string& message)
 {
