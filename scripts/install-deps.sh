@@ -15,7 +15,8 @@ packages=(
   libflac-dev                    # sombrix2-render reads and writes FLAC
   patch                          # the framework's wrappers, patched in the build tree (patches/)
   groff-base man-db              # the manual page's test formats it as man does
-  dpkg-dev lintian file liblilv-dev   # the Debian package: built, checked, unpacked, its LV2 run (lv2info above)
+  dpkg-dev lintian file          # the Debian package: built, checked, unpacked (lv2info above)
+  liblilv-dev                    # our plain LV2 hosts: the package's LV2 run, the control port and session tests, the UI host
   libx11-dev libxtst-dev         # the LV2 UI host: its own window, the mouse moved with XTest
   clang-14 libclang-rt-14-dev libfuzzer-14-dev   # the state fuzzer: libFuzzer with AddressSanitizer
   "$@"
