@@ -2,6 +2,7 @@
 // parameter a port with its range and units, ports that set the sound exactly as the render tool's
 // settings do, presets applied by their port values alone, and one rule for a port against the
 // plug-in's own changes.
+#include "../RenderToolSupport.h"
 #include "Lv2HostSupport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -28,17 +29,8 @@ juce::AudioBuffer<float> testSignal()
     return signal;
 }
 
-juce::File scratchFile (const juce::String& name)
-{
-    return juce::File::getSpecialLocation (juce::File::tempDirectory)
-        .getChildFile ("sombrix2-lv2-ports")
-        .getChildFile (name);
-}
-
 void writeFloatWav (const juce::File& file, const juce::AudioBuffer<float>& signal)
 {
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
         new juce::FileOutputStream (file), lv2host::sampleRate, (unsigned int) signal.getNumChannels(), 32, {}, 0));
@@ -57,24 +49,6 @@ juce::AudioBuffer<float> readWav (const juce::File& file)
     return signal;
 }
 
-// sombrix2-render over the signal with these options, as float output.
-juce::AudioBuffer<float> renderWithTool (const juce::AudioBuffer<float>& signal, const juce::StringArray& options)
-{
-    const auto input = scratchFile ("in.wav");
-    const auto output = scratchFile ("out.wav");
-    writeFloatWav (input, signal);
-    output.deleteFile();
-
-    juce::StringArray command (SOMBRIX2_RENDER_PATH);
-    command.addArray (options);
-    command.addArray ({ "--bits", "float", input.getFullPathName(), output.getFullPathName() });
-    juce::ChildProcess render;
-    EXPECT_TRUE (render.start (command));
-    const auto log = render.readAllProcessOutput();
-    EXPECT_EQ (render.getExitCode(), 0u) << log;
-    return readWav (output);
-}
-
 float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
     EXPECT_EQ (a.getNumChannels(), b.getNumChannels());
@@ -89,7 +63,29 @@ float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuf
 class Lv2ControlPorts : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_NE (world.plugin, nullptr) << "no Sombrix2 in LV2_PATH"; }
+    void SetUp() override
+    {
+        ASSERT_NE (world.plugin, nullptr) << "no Sombrix2 in LV2_PATH";
+        ASSERT_TRUE (folder.createDirectory());
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    // sombrix2-render over the signal with these options, as float output. Tests run side by side,
+    // so each has a folder of its own.
+    juce::AudioBuffer<float> renderWithTool (const juce::AudioBuffer<float>& signal, const juce::StringArray& options)
+    {
+        const auto input = folder.getChildFile ("in.wav");
+        const auto output = folder.getChildFile ("out.wav");
+        writeFloatWav (input, signal);
+        output.deleteFile();
+
+        auto arguments = options;
+        arguments.addArray ({ "--bits", "float", input.getFullPathName(), output.getFullPathName() });
+        const auto run = rendertool::runTool (arguments);
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        return readWav (output);
+    }
 
     std::vector<const LilvPort*> inputControlPorts() const
     {
@@ -110,6 +106,8 @@ protected:
     }
 
     World world;
+    const juce::TemporaryFile temporaryFolder;
+    const juce::File folder{ temporaryFolder.getFile() };
 };
 
 // The range's ends as the plug-in's own decimals: a host showing a value at an end in decimals and
