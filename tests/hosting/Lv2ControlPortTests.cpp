@@ -346,6 +346,15 @@ TEST_F (Lv2ControlPorts, APortAppliesOnlyWhenTheHostHasChangedIt)
         { "NaN is no change", [&] { host.setPort ("knob5", nan); }, -7.0 },
         { "nor is the last value seen before it", [&] { host.setPort ("knob5", -infinity); }, -7.0 },
         { "within the range", [&] { host.setPort ("knob5", 2.5f); }, 2.5 },
+        // As Qtractor's controls do for a track it neither plays nor monitors: no block between.
+        { "set, a state, and set back to the value seen last, before a block",
+          [&]
+          {
+              host.setPort ("knob5", 8.0f);
+              host.restoreBlob (stateAtMinusSeven);
+              host.setPort ("knob5", 2.5f);
+          },
+          2.5 },
     };
     for (const auto& step : steps)
     {
