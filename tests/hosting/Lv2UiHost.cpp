@@ -824,27 +824,54 @@ private:
 // Ardour under Xvfb (xwininfo: the socket 34 pixels down; the row narrower than the editor).
 constexpr Size ardourButtonRow{ 560, 34 };
 
+// A connection to the X server the UI is shown on, closed last.
+struct XConnection
+{
+    XConnection()
+    {
+        if (display == nullptr)
+            stop ("no X display");
+    }
+    ~XConnection() { XCloseDisplay (display); }
+    XConnection (const XConnection&) = delete;
+    XConnection& operator= (const XConnection&) = delete;
+
+    Display* const display = XOpenDisplay (nullptr);
+};
+
+// The plug-in with its UI binary, the controller that records the UI's calls and the window
+// Ardour shows the UI in.
+struct HostedUi
+{
+    HostedUi (const char* uri, Display* display)
+        : plugIn (uri)
+        , binary (plugIn)
+        , window (display, ardourButtonRow)
+    {
+    }
+
+    PlugIn plugIn;
+    UiBinary binary;
+    Controller controller{ plugIn, {} };
+    ArdourPluginWindow window;
+};
+
 //==================================================================================================
 int editorSize (const char* uri, std::optional<double> startRatio, int cycles, float uiScale)
 {
     writeStoredRatio (startRatio);
     std::printf ("settings file %s, starting at %s\n", settingsFile.c_str(), describe (startRatio).c_str());
 
-    Display* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        stop ("no X display");
-
+    const XConnection connection;
     {
-        PlugIn plugIn (uri);
-        UiBinary binary (plugIn);
-        Controller controller{ plugIn, {} };
-        ArdourPluginWindow window (display, ardourButtonRow);
+        HostedUi host (uri, connection.display);
+        auto& window = host.window;
         window.scaleFactor = uiScale;
 
         std::optional<Size> firstAsked;
         for (int cycle = 1; cycle <= cycles; ++cycle)
         {
-            window.open (binary, plugIn, controller, true);
+            window.open (host.binary, host.plugIn, host.controller, true);
             window.pump (15);
             const auto asked = window.sizesAsked();
             const auto shown = window.uiWindowSize();
@@ -881,7 +908,6 @@ int editorSize (const char* uri, std::optional<double> startRatio, int cycles, f
         if (std::abs (after - before) > 1.0e-9)
             fail ("the stored size ratio went from " + std::to_string (before) + " to " + std::to_string (after));
     }
-    XCloseDisplay (display);
     std::printf ("%s\n", failures == 0 ? "editor size kept" : "editor size not kept");
     return failures == 0 ? 0 : 1;
 }
@@ -941,28 +967,23 @@ Point screenPoint (Display* display, Window window, int x, int y)
 int editorGrip (const char* uri, double startRatio, float uiScale)
 {
     writeStoredRatio (startRatio);
-    Display* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        stop ("no X display");
-
+    const XConnection connection;
     {
-        PlugIn plugIn (uri);
-        UiBinary binary (plugIn);
-        Controller controller{ plugIn, {} };
-        ArdourPluginWindow window (display, ardourButtonRow);
+        HostedUi host (uri, connection.display);
+        auto& window = host.window;
         window.scaleFactor = uiScale;
 
-        window.open (binary, plugIn, controller, true);
+        window.open (host.binary, host.plugIn, host.controller, true);
         window.pump (15);
         const auto opened = window.uiWindowSize();
-        const auto corner = screenPoint (display, window.ui(), opened.width - 4, opened.height - 4);
-        dragPointer (display, window, nullptr, corner.x, corner.y, -150, -75);
+        const auto corner = screenPoint (connection.display, window.ui(), opened.width - 4, opened.height - 4);
+        dragPointer (connection.display, window, nullptr, corner.x, corner.y, -150, -75);
         const auto dragged = window.uiWindowSize();
         window.close();
         window.pump (2);
         const auto stored = readStoredRatio();
 
-        window.open (binary, plugIn, controller, true);
+        window.open (host.binary, host.plugIn, host.controller, true);
         window.pump (15);
         const auto asked = window.sizesAsked();
         window.close();
@@ -984,7 +1005,6 @@ int editorGrip (const char* uri, double startRatio, float uiScale)
             !nearly (asked.front().height, dragged.height))
             fail ("the next opening did not ask for the size the grip left");
     }
-    XCloseDisplay (display);
     std::printf ("%s\n", failures == 0 ? "the grip's size kept" : "the grip's size not kept");
     return failures == 0 ? 0 : 1;
 }
@@ -992,22 +1012,20 @@ int editorGrip (const char* uri, double startRatio, float uiScale)
 int knobDrag (const char* uri, bool offerTouch, const char* screenshot)
 {
     writeStoredRatio (std::nullopt);
-    Display* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        stop ("no X display");
+    const XConnection connection;
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor))
+    if (!XTestQueryExtension (connection.display, &eventBase, &errorBase, &major, &minor))
         stop ("the X server has no XTest");
 
     {
-        PlugIn plugIn (uri);
-        UiBinary binary (plugIn);
-        Controller controller{ plugIn, {} };
-        ArdourPluginWindow window (display, ardourButtonRow);
+        HostedUi host (uri, connection.display);
+        auto& plugIn = host.plugIn;
+        auto& controller = host.controller;
+        auto& window = host.window;
 
         const auto port = plugIn.portIndex (lowGainSymbol);
         const auto before = plugIn.savedParameters();
-        window.open (binary, plugIn, controller, offerTouch);
+        window.open (host.binary, plugIn, controller, offerTouch);
         window.pump (30, &plugIn);
 
         // The knob's centre on the screen: the faceplate's transform in the UI window, which sits
@@ -1016,7 +1034,7 @@ int knobDrag (const char* uri, bool offerTouch, const char* screenshot)
         const auto scale = faceplateScale (size);
         const auto left = (size.width - (int) (canvasWidth * scale)) / 2;
         const auto top = (size.height - (int) (canvasHeight * scale)) / 2;
-        const auto knob = screenPoint (display,
+        const auto knob = screenPoint (connection.display,
                                        window.ui(),
                                        left + (int) std::lround (lowGainKnobCentreX * scale),
                                        top + (int) std::lround (lowGainKnobCentreY * scale));
@@ -1028,7 +1046,7 @@ int knobDrag (const char* uri, bool offerTouch, const char* screenshot)
 
         // A drag upwards, as a user turns a knob up.
         controller.calls.clear();
-        dragPointer (display, window, &plugIn, knob.x, knob.y, 0, -60);
+        dragPointer (connection.display, window, &plugIn, knob.x, knob.y, 0, -60);
         if (screenshot != nullptr)
             std::system ((std::string ("import -window root ") + screenshot).c_str());
         window.close();
@@ -1115,7 +1133,6 @@ int knobDrag (const char* uri, bool offerTouch, const char* screenshot)
             }
         }
     }
-    XCloseDisplay (display);
     std::printf ("%s\n",
                  failures == 0 ? "knob drag reached the host" : "knob drag did not reach the host as it should");
     return failures == 0 ? 0 : 1;
