@@ -78,12 +78,13 @@ public:
 
     void skip (int numSamples) noexcept { stepsDone = std::min (stepsPerRamp, stepsDone + std::max (0, numSamples)); }
 
-private:
+    // How many samples a ramp of `seconds` lasts.
     static int stepsFor (double sampleRate, double seconds) noexcept
     {
         return std::max (1, static_cast<int> (std::floor (sampleRate * seconds)));
     }
 
+private:
     double progress() const noexcept { return static_cast<double> (stepsDone) / static_cast<double> (stepsPerRamp); }
 
     // The cubic from `start` (leaving with `startSlope`, per whole ramp) to `target` (at rest).

@@ -1,6 +1,7 @@
 #include "AudioFiles.h"
 
 #include "FlacFormat.h"
+#include "FlacReader.h"
 #include "dsp/StereoSample.h"
 
 #include <algorithm>
@@ -12,7 +13,9 @@ namespace render
 namespace
 {
     // The framework writes every 32-bit WAV as floating point; this writes 32-bit integers, as
-    // plain PCM that sox, libsndfile and the framework's own reader all take.
+    // plain PCM that sox, libsndfile and the framework's own reader all take. Its header has a
+    // fixed size: a JUNK chunk holds the place of the ds64 chunk that turns the file into RF64
+    // once its RIFF size no longer fits 32 bits, as the framework's WAV writer does.
     class IntegerWavWriter final : public juce::AudioFormatWriter
     {
     public:
@@ -50,6 +53,9 @@ namespace
         }
 
     private:
+        // RIFF, the JUNK or ds64 chunk, fmt and the data chunk's own header.
+        static constexpr juce::uint64 headerBytes = 12 + (8 + 28) + (8 + 16) + 8;
+
         static void writeLittleEndian (char* at, uint32_t value) noexcept
         {
             for (int byte = 0; byte < 4; ++byte)
@@ -59,10 +65,23 @@ namespace
         void writeHeader()
         {
             const auto blockAlign = static_cast<int> (numChannels) * 4;
-            const auto dataBytes = static_cast<juce::uint32> (framesWritten * blockAlign);
-            output->write ("RIFF", 4);
-            output->writeInt (static_cast<int> (36 + dataBytes));
-            output->write ("WAVEfmt ", 8);
+            const auto dataBytes = static_cast<juce::uint64> (framesWritten) * static_cast<juce::uint64> (blockAlign);
+            const auto riffBytes = headerBytes - 8 + dataBytes; // all that follows the RIFF chunk's header
+            const auto isRF64 = riffBytes > 0xffffffffull;
+            // In RF64 the 32-bit sizes say "see ds64".
+            const auto size32 = [isRF64] (juce::uint64 size)
+            { return static_cast<int> (isRF64 ? 0xffffffffu : static_cast<juce::uint32> (size)); };
+
+            output->write (isRF64 ? "RF64" : "RIFF", 4);
+            output->writeInt (size32 (riffBytes));
+            output->write ("WAVE", 4);
+            output->write (isRF64 ? "ds64" : "JUNK", 4);
+            output->writeInt (28);
+            output->writeInt64 (isRF64 ? static_cast<juce::int64> (riffBytes) : 0);
+            output->writeInt64 (isRF64 ? static_cast<juce::int64> (dataBytes) : 0);
+            output->writeInt64 (isRF64 ? framesWritten : 0);
+            output->writeInt (0); // no table of further chunk sizes
+            output->write ("fmt ", 4);
             output->writeInt (16);
             output->writeShort (1); // PCM
             output->writeShort (static_cast<short> (numChannels));
@@ -71,13 +90,59 @@ namespace
             output->writeShort (static_cast<short> (blockAlign));
             output->writeShort (32);
             output->write ("data", 4);
-            output->writeInt (static_cast<int> (dataBytes));
+            output->writeInt (size32 (dataBytes));
         }
 
         juce::int64 headerStart;
         juce::int64 framesWritten = 0;
         juce::MemoryBlock interleaved;
     };
+
+    std::unique_ptr<juce::AudioFormat> frameworkFormat (FileFormat format)
+    {
+        switch (format)
+        {
+            case FileFormat::flac:
+                return makeFlacFormat();
+            case FileFormat::aiff:
+                return std::make_unique<juce::AiffAudioFormat>();
+            case FileFormat::wav:
+                break;
+        }
+        return std::make_unique<juce::WavAudioFormat>();
+    }
+
+    // A WAV written to a pipe cannot go back to fill in its sizes, and leaves a placeholder in
+    // its data chunk's (0, all ones, or sox's 0x7ffff000): its audio runs to the end of the file.
+    // Where that data starts, or nothing when the file gives its size.
+    std::optional<juce::int64> startOfStreamedWavData (juce::InputStream& stream)
+    {
+        const auto start = stream.getPosition();
+        const auto total = stream.getTotalLength();
+        char id[4];
+        if (stream.read (id, 4) != 4 || std::memcmp (id, "RIFF", 4) != 0)
+            return std::nullopt;
+        stream.readInt();
+        if (stream.read (id, 4) != 4 || std::memcmp (id, "WAVE", 4) != 0)
+            return std::nullopt;
+        while (stream.read (id, 4) == 4)
+        {
+            const auto size = static_cast<juce::uint32> (stream.readInt());
+            const auto dataStart = stream.getPosition();
+            if (std::memcmp (id, "data", 4) == 0)
+            {
+                const auto placeholder = size == 0 || size == 0xffffffffu || size == 0x7ffff000u;
+                return placeholder && dataStart <= total ? std::optional<juce::int64> (dataStart - start)
+                                                         : std::nullopt;
+            }
+            if (!stream.setPosition (dataStart + size + (size & 1)))
+                break;
+        }
+        return std::nullopt;
+    }
+
+    // The framework's AIFF writer refuses to go on past this many bytes of audio.
+    constexpr juce::uint64 aiffDataLimit = 0xfff00000ull;
 } // namespace
 
 std::optional<FileFormat> formatNamed (const juce::String& name)
@@ -130,37 +195,84 @@ juce::String nameOf (SampleDepth depth)
     return depth.isFloat ? juce::String ("32-bit float") : juce::String (depth.bits) + "-bit";
 }
 
+std::vector<SampleDepth> writableDepths (FileFormat format)
+{
+    // Asked of the writers themselves, so that what is offered is what is written.
+    std::vector<SampleDepth> depths;
+    for (const auto depth :
+         { SampleDepth{ 16, false }, SampleDepth{ 24, false }, SampleDepth{ 32, false }, SampleDepth{ 32, true } })
+        if (createWriter (std::make_unique<juce::MemoryOutputStream>(), format, depth, 48000.0, 2) != nullptr)
+            depths.push_back (depth);
+    return depths;
+}
+
 juce::Result checkDepth (FileFormat format, SampleDepth depth)
 {
-    const auto fits = [&]
-    {
-        switch (format)
-        {
-            case FileFormat::wav:
-                return true;
-            case FileFormat::aiff:
-                return !depth.isFloat;
-            case FileFormat::flac:
-                return !depth.isFloat && depth.bits <= 24;
-        }
-        return false;
-    }();
-    if (fits)
+    const auto depths = writableDepths (format);
+    if (std::find (depths.begin(), depths.end(), depth) != depths.end())
         return juce::Result::ok();
-    return juce::Result::fail (
-        nameOf (format) + " cannot hold " + nameOf (depth) + " samples (" +
-        (format == FileFormat::flac ? "FLAC holds 16 or 24 bits" : "AIFF holds 16, 24 or 32 bits") + ")");
+
+    juce::StringArray names;
+    for (const auto& writable : depths)
+        names.add (nameOf (writable));
+    const auto last = names[names.size() - 1];
+    names.remove (names.size() - 1);
+    const auto held = names.isEmpty() ? last : names.joinIntoString (", ") + " or " + last;
+    return juce::Result::fail (nameOf (format) + " cannot hold " + nameOf (depth) + " samples (" + nameOf (format) +
+                               " holds " + held + ")");
+}
+
+juce::Result checkLength (FileFormat format, SampleDepth depth, int numChannels, juce::int64 numFrames)
+{
+    const auto bytes = static_cast<juce::uint64> (juce::jmax ((juce::int64) 0, numFrames)) *
+                       static_cast<juce::uint64> (numChannels) * static_cast<juce::uint64> (depth.bits / 8);
+    if (format == FileFormat::aiff && bytes >= aiffDataLimit)
+        return juce::Result::fail ("AIFF holds less than 4 GiB of audio, and this is " +
+                                   juce::File::descriptionOfSizeInBytes (static_cast<juce::int64> (bytes)) +
+                                   " (WAV and FLAC hold more)");
+    if (format == FileFormat::flac && numFrames >= (juce::int64 (1) << 36))
+        return juce::Result::fail ("FLAC holds at most 2^36 frames");
+    return juce::Result::ok();
 }
 
 AudioFileReaders::AudioFileReaders()
 {
-    formats.registerBasicFormats();
-    formats.registerFormat (makeFlacFormat().release(), false);
+    formats.registerFormat (new juce::WavAudioFormat(), true);
+    formats.registerFormat (new juce::AiffAudioFormat(), false);
 }
 
 std::unique_ptr<juce::AudioFormatReader> AudioFileReaders::open (const juce::File& file)
 {
-    return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file));
+    return open (file.createInputStream());
+}
+
+std::unique_ptr<juce::AudioFormatReader> AudioFileReaders::open (std::unique_ptr<juce::InputStream> stream)
+{
+    if (stream == nullptr)
+        return nullptr;
+    const auto start = stream->getPosition();
+    char magic[4] = {};
+    const auto isFlac = stream->read (magic, 4) == 4 && std::memcmp (magic, "fLaC", 4) == 0;
+    if (!stream->setPosition (start))
+        return nullptr;
+    if (!isFlac)
+    {
+        const auto streamedData = startOfStreamedWavData (*stream);
+        const auto length = stream->getTotalLength() - start;
+        if (!stream->setPosition (start))
+            return nullptr;
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
+        if (reader != nullptr && streamedData.has_value() && reader->getFormatName().startsWith ("WAV"))
+            if (const auto bytesPerFrame = (juce::int64) reader->numChannels * reader->bitsPerSample / 8;
+                bytesPerFrame > 0)
+                reader->lengthInSamples = (length - *streamedData) / bytesPerFrame;
+        return reader;
+    }
+
+    auto reader = std::make_unique<FlacReader> (stream.release());
+    if (!reader->isOpen())
+        return nullptr;
+    return reader;
 }
 
 InputDescription AudioFileReaders::describe (const juce::AudioFormatReader& reader)
@@ -174,8 +286,12 @@ InputDescription AudioFileReaders::describe (const juce::AudioFormatReader& read
     return description;
 }
 
-juce::int64 AudioFileReaders::framesPresent (const juce::AudioFormatReader& reader, const juce::File& file)
+AudioFileReaders::Integrity AudioFileReaders::integrityOf (const juce::AudioFormatReader& reader,
+                                                           const juce::File& file)
 {
+    if (const auto* flac = dynamic_cast<const FlacReader*> (&reader))
+        return { flac->getFramesPresent(), flac->getDamage() };
+
     for (int i = 0; i < formats.getNumKnownFormats(); ++i)
     {
         auto* format = formats.getKnownFormat (i);
@@ -183,10 +299,11 @@ juce::int64 AudioFileReaders::framesPresent (const juce::AudioFormatReader& read
             continue;
         // Mapping is clipped to the file's real size.
         if (std::unique_ptr<juce::MemoryMappedAudioFormatReader> mapped{ format->createMemoryMappedReader (file) })
-            return mapped->mapEntireFile() ? juce::jmin (reader.lengthInSamples, mapped->getMappedSection().getEnd())
-                                           : 0;
+            return { mapped->mapEntireFile() ? juce::jmin (reader.lengthInSamples, mapped->getMappedSection().getEnd())
+                                             : 0,
+                     {} };
     }
-    return reader.lengthInSamples;
+    return { reader.lengthInSamples, {} };
 }
 
 std::unique_ptr<juce::AudioFormatWriter> createWriter (std::unique_ptr<juce::OutputStream> stream,
@@ -195,23 +312,17 @@ std::unique_ptr<juce::AudioFormatWriter> createWriter (std::unique_ptr<juce::Out
                                                        double sampleRate,
                                                        int numChannels)
 {
-    if (checkDepth (format, depth).failed())
-        return nullptr;
     if (format == FileFormat::wav && depth.bits == 32 && !depth.isFloat)
         return std::make_unique<IntegerWavWriter> (stream.release(), sampleRate, numChannels);
 
-    std::unique_ptr<juce::AudioFormat> audioFormat;
-    if (format == FileFormat::flac)
-        audioFormat = makeFlacFormat();
-    else if (format == FileFormat::aiff)
-        audioFormat = std::make_unique<juce::AiffAudioFormat>();
-    else
-        audioFormat = std::make_unique<juce::WavAudioFormat>();
-
-    std::unique_ptr<juce::AudioFormatWriter> writer (audioFormat->createWriterFor (
+    std::unique_ptr<juce::AudioFormatWriter> writer (frameworkFormat (format)->createWriterFor (
         stream.get(), sampleRate, static_cast<unsigned int> (numChannels), depth.bits, {}, 0));
-    if (writer != nullptr)
-        stream.release(); // the writer owns it now
+    if (writer == nullptr)
+        return nullptr;
+    stream.release(); // the writer owns it now
+    // The framework's writers take a bit count alone: 32 is float in its WAV, refused elsewhere.
+    if (writer->isFloatingPoint() != depth.isFloat)
+        return nullptr;
     return writer;
 }
 

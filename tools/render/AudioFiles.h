@@ -39,9 +39,15 @@ juce::String extensionOf (FileFormat format);
 std::optional<SampleDepth> depthNamed (const juce::String& name);
 juce::String nameOf (SampleDepth depth);
 
-// Fails with a message when the format cannot hold samples of this depth (FLAC has no float and
-// no 32 bits, AIFF no float).
+// The depths createWriter makes in this format, shortest first.
+std::vector<SampleDepth> writableDepths (FileFormat format);
+
+// Fails with a message when createWriter cannot write this depth in this format.
 juce::Result checkDepth (FileFormat format, SampleDepth depth);
+
+// Fails with a message when a file of this format cannot hold this much audio: AIFF counts its
+// bytes in 32 bits. WAV turns into RF64 past 4 GiB, and FLAC counts its frames in 36 bits.
+juce::Result checkLength (FileFormat format, SampleDepth depth, int numChannels, juce::int64 numFrames);
 
 // What an input file is, as far as choosing its output goes.
 struct InputDescription
@@ -50,20 +56,28 @@ struct InputDescription
     SampleDepth depth;
 };
 
-// Every format the tool reads, FLAC included.
+// Every format the tool reads, FLAC through a reader of ours that tells a damaged stream.
 class AudioFileReaders
 {
 public:
     AudioFileReaders();
 
-    // Null when the file is none of the formats, or broken.
+    // Null when the file or stream is none of the formats, or broken.
     std::unique_ptr<juce::AudioFormatReader> open (const juce::File& file);
+    std::unique_ptr<juce::AudioFormatReader> open (std::unique_ptr<juce::InputStream> stream);
 
     static InputDescription describe (const juce::AudioFormatReader& reader);
 
-    // The frames a file really holds: a file cut short has fewer than its header claims, and its
-    // reader makes up the rest as silence.
-    juce::int64 framesPresent (const juce::AudioFormatReader& reader, const juce::File& file);
+    // What reading `reader` over `file` found of it: the frames really there (a file cut short
+    // holds fewer than its header claims, and its reader makes up the rest as silence) and any
+    // damage in its middle. WAV and AIFF are known from the file's size as soon as they are open;
+    // FLAC only as far as it has been read, wholly once read to the end.
+    struct Integrity
+    {
+        juce::int64 framesPresent = 0;
+        juce::String damage;
+    };
+    Integrity integrityOf (const juce::AudioFormatReader& reader, const juce::File& file);
 
 private:
     juce::AudioFormatManager formats;

@@ -1,5 +1,6 @@
 #include "Render.h"
 
+#include "LatencyAligner.h"
 #include "ReadAhead.h"
 #include "SettingsText.h"
 #include "StateReader.h"
@@ -116,7 +117,11 @@ juce::String usage()
            "  --no-dither             round to a shorter word length without TPDF dither\n"
            "  --jobs N                render N files at a time (default: one per core)\n"
            "  --block N               block size in samples (default 512)\n"
-           "  --compensate-latency    line the output up with the input sample for sample\n"
+           "  --compensate-latency    line the output up with the input sample for sample, also\n"
+           "                          through --at changes of os\n"
+           "  --allow-short           render an input cut short (it holds fewer frames than its\n"
+           "                          header claims), its missing frames as silence, instead of\n"
+           "                          failing\n"
            "  --list-params           print every parameter and exit\n"
            "  --response OUT          write the settings' magnitude response, measured through the\n"
            "                          processor, as a table (OUT.csv) or a plot (OUT.png)\n"
@@ -234,6 +239,11 @@ juce::Result parseArguments (const juce::StringArray& arguments, Options& option
             options.showVersion = true;
         else if (argument == "--compensate-latency")
             options.compensateLatency = true;
+        else if (argument == "--allow-short")
+        {
+            options.allowShort = true;
+            fileOnly.add (argument);
+        }
         else if (argument == "--list-params")
             options.listParameters = true;
         else if (argument.startsWith ("-") && argument != "-")
@@ -326,6 +336,9 @@ juce::Result planJob (const juce::File& input,
     }
     job.depth = options.depth.value_or (defaultDepth (description, job.format));
     if (auto fits = checkDepth (job.format, job.depth); fits.failed())
+        return fail (fits.getErrorMessage() + ": " + name);
+    const auto frames = juce::jmin (reader->lengthInSamples, readers.integrityOf (*reader, input).framesPresent);
+    if (auto fits = checkLength (job.format, job.depth, (int) reader->numChannels, frames); fits.failed())
         return fail (fits.getErrorMessage() + ": " + name);
 
     for (const auto& other : options.inputs)
@@ -502,10 +515,26 @@ juce::Result renderFile (RodarororAudioProcessor& processor,
 
     const auto totalSamples = reader->lengthInSamples;
     report.framesInHeader = totalSamples;
-    const auto framesPresent = readers.framesPresent (*reader, job.input);
-    report.framesInFile = framesPresent;
+    // Whether the input is whole: for WAV and AIFF known now, for FLAC once it has been read.
+    const auto checkInput = [&]
+    {
+        const auto integrity = readers.integrityOf (*reader, job.input);
+        report.framesInFile = integrity.framesPresent;
+        if (integrity.damage.isNotEmpty())
+            return fail ("damaged input: " + integrity.damage + ": " + inputName);
+        if (integrity.framesPresent < totalSamples && !options.allowShort)
+            return fail ("input cut short: it holds " + juce::String (integrity.framesPresent) + " of the " +
+                         juce::String (totalSamples) + " frames its header claims, " +
+                         juce::String (totalSamples - integrity.framesPresent) +
+                         " missing (--allow-short renders them as silence): " + inputName);
+        return juce::Result::ok();
+    };
+    if (auto whole = checkInput(); whole.failed())
+        return whole;
+
+    const auto framesPresent = report.framesInFile;
     ReadAhead input (*reader, channels, framesPresent);
-    juce::AudioBuffer<float> buffer (channels, options.blockSize);
+    juce::AudioBuffer<float> buffer (channels, options.blockSize), aligned (channels, options.blockSize);
     juce::MidiBuffer midi;
     juce::int64 position = 0;
     juce::int64 written = 0;
@@ -513,9 +542,11 @@ juce::Result renderFile (RodarororAudioProcessor& processor,
     const auto sampleOf = [rate = reader->sampleRate] (const TimedSetting& change)
     { return (juce::int64) std::llround (change.seconds * rate); };
 
-    // Processing runs on a block's worth of zeros past the end when the latency is compensated,
-    // so that the tail the processor still holds comes out too.
-    const auto latency = [&] { return options.compensateLatency ? (juce::int64) processor.getLatencySamples() : 0; };
+    // With the latency compensated, the output is taken that much later than it was made, and
+    // processing runs on past the end of the input, on silence, for the tail the processor holds.
+    const auto latency = [&] { return options.compensateLatency ? processor.getLatencySamples() : 0; };
+    LatencyAligner aligner (
+        channels, latency(), dsp::SmoothRamp<float>::stepsFor (reader->sampleRate, dsp::SignalChain::fadeSeconds));
     while (written < totalSamples)
     {
         for (; nextChange != options.changes.end() && sampleOf (*nextChange) <= position; ++nextChange)
@@ -530,26 +561,32 @@ juce::Result renderFile (RodarororAudioProcessor& processor,
         const auto fromFile = (int) juce::jlimit ((juce::int64) 0, length, framesPresent - position);
         block.clear();
         if (fromFile > 0 && !input.read (block, fromFile))
+        {
+            if (auto whole = checkInput(); whole.failed())
+                return whole;
             return fail ("read error in " + inputName);
+        }
         report.in.add (block, fromFile);
 
         processor.processBlock (block, midi);
-
-        // The first `latency` samples of output are the oversamplers' delay: skip them.
-        const auto skip = (int) juce::jlimit ((juce::int64) 0, length, latency() - position);
-        const auto usable = (int) std::min (length - skip, totalSamples - written);
+        aligner.push (block, (int) length, latency());
         position += length;
-        if (usable > 0)
+
+        for (auto ready = juce::jmin ((juce::int64) aligner.available(), totalSamples - written); ready > 0;)
         {
-            juce::AudioBuffer<float> part (block.getArrayOfWritePointers(), channels, skip, usable);
-            if (!sink.write (part, usable) || writeFailed)
+            const auto count = (int) juce::jmin (ready, (juce::int64) options.blockSize);
+            aligner.pop (aligned, count);
+            if (!sink.write (aligned, count) || writeFailed)
                 return fail ("write error (is the disk full?): " + outputName);
-            report.out.add (part, usable);
-            written += usable;
+            report.out.add (aligned, count);
+            written += count;
+            ready -= count;
         }
         if (progress)
             progress (totalSamples > 0 ? (double) written / (double) totalSamples : 1.0);
     }
+    if (auto whole = checkInput(); whole.failed())
+        return whole;
 
     report.latencySamples = processor.getLatencySamples();
     report.clippedSamples = sink.clippedSamples();

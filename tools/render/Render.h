@@ -30,6 +30,7 @@ struct Options
     int blockSize = 512;
     bool listParameters = false;
     bool compensateLatency = false;
+    bool allowShort = false; // render an input cut short, its missing frames as silence
     bool showVersion = false;
 
     std::optional<FileFormat> format; // none: the output file's extension, or else the input's
@@ -65,7 +66,7 @@ struct Job
 struct Report
 {
     int latencySamples = 0;
-    juce::int64 framesInHeader = 0, framesInFile = 0; // fewer in the file when it was cut short
+    juce::int64 framesInHeader = 0, framesInFile = 0; // fewer in the file when it was cut short (--allow-short)
     juce::int64 clippedSamples = 0;                   // beyond full scale in an integer output
     Levels in, out;
 };
@@ -91,7 +92,8 @@ juce::Result configure (RodarororAudioProcessor& processor, const Options& optio
 juce::String describeParameters (RodarororAudioProcessor& processor);
 
 // Processes the job's input into its output, written to a temporary file and renamed into
-// place only when complete, so a failure (a full disk) leaves no output behind. The processor
+// place only when complete, so a failure (a full disk, an input found cut short or damaged)
+// leaves no output behind. The processor
 // starts afresh, at `startValues`. A timed setting takes effect at the sample
 // nearest its time: the block is cut there, as a host cuts its blocks for sample-accurate
 // automation. `progress` is told the fraction done after every block.
