@@ -12,6 +12,7 @@ packages=(
   sordi lv2-dev                  # LV2 Turtle validation
   lilv-utils                     # lv2info: the LV2 presets as hosts list them
   sox                            # demo rendering and listening with numbers
+  sndfile-programs               # sndfile-info: the render tool's long WAVs read back by libsndfile
   libflac-dev                    # sombrix2-render reads and writes FLAC
   patch                          # the framework's wrappers, patched in the build tree (patches/)
   groff-base man-db              # the manual page's test formats it as man does

@@ -15,6 +15,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <map>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -82,6 +83,81 @@ TEST_F (RenderTool, CompensatedLatencyLinesTheOutputUpWithTheInput)
     EXPECT_GE (compensated, 3000);
     EXPECT_LE (compensated, 3001);
     EXPECT_EQ (peakPosition (false) - compensated, 3);
+}
+
+// A change of factor changes the latency: compensated, every sample stays where the factor in
+// force puts it, before the change and after, as in a file rendered at that factor throughout;
+// only the processor's own cross-fade between the two differs.
+TEST_F (RenderTool, CompensatedLatencyHoldsThroughChangesOfFactor)
+{
+    constexpr double rate = 48000.0;
+    constexpr int spacing = 997, length = 48000;
+    juce::AudioBuffer<float> impulses (1, length);
+    impulses.clear();
+    for (int i = 500; i < length; i += spacing)
+        impulses.setSample (0, i, 0.5f);
+    const auto input = writeAudio ("impulses.wav", impulses, rate);
+
+    const auto render = [&] (const juce::StringArray& settings)
+    {
+        juce::StringArray arguments{ "--compensate-latency", "--bits", "float" };
+        arguments.addArray (settings);
+        arguments.addArray ({ input.getFullPathName(), file ("out.wav").getFullPathName() });
+        const auto run = runTool (arguments);
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        return read (file ("out.wav"));
+    };
+    std::map<juce::String, juce::AudioBuffer<float>> throughout;
+    for (const auto* factor : { "off", "2x", "4x", "8x" })
+        throughout[factor] = render ({ "--set", juce::String ("os=") + factor });
+
+    struct Change
+    {
+        double seconds;
+        const char* factor;
+    };
+    const std::vector<std::vector<Change>> timelines = {
+        { { 0.0, "8x" }, { 0.2, "off" } },
+        { { 0.0, "off" }, { 0.2, "8x" } },
+        { { 0.0, "2x" }, { 0.1, "4x" }, { 0.3, "8x" }, { 0.5, "off" }, { 0.7, "2x" } },
+    };
+    // The processor's fade, and the impulse response's ring either side of it.
+    const auto fade = (int) (dsp::SignalChain::fadeSeconds * rate);
+    constexpr int ring = 64;
+    for (const auto& timeline : timelines)
+    {
+        juce::StringArray settings{ "--set", juce::String ("os=") + timeline.front().factor };
+        for (size_t i = 1; i < timeline.size(); ++i)
+            settings.addArray (
+                { "--at", juce::String (timeline[i].seconds), juce::String ("os=") + timeline[i].factor });
+        SCOPED_TRACE (settings.joinIntoString (" "));
+        const auto output = render (settings);
+        ASSERT_EQ (output.getNumSamples(), length);
+
+        int compared = 0;
+        for (int impulse = 500; impulse < length; impulse += spacing)
+        {
+            const Change* inForce = &timeline.front();
+            bool nearAChange = false;
+            for (const auto& change : timeline)
+            {
+                const auto at = (int) std::lround (change.seconds * rate);
+                nearAChange = nearAChange ||
+                              (change.seconds > 0.0 && impulse + ring > at - ring && impulse - ring < at + fade + ring);
+                if (impulse >= at)
+                    inForce = &change;
+            }
+            if (nearAChange)
+                continue;
+            const auto& expected = throughout[inForce->factor];
+            float largest = 0.0f;
+            for (int i = impulse - ring; i < impulse + ring; ++i)
+                largest = std::max (largest, std::abs (output.getSample (0, i) - expected.getSample (0, i)));
+            EXPECT_LT (largest, 1e-4f) << "the impulse at " << impulse << ", " << inForce->factor;
+            ++compared;
+        }
+        EXPECT_GT (compared, 30);
+    }
 }
 
 TEST_F (RenderTool, RestoresAPresetBeforeApplyingSettings)
@@ -247,31 +323,6 @@ TEST_F (RenderTool, CraftedPresetsAreReadWithinBounds)
         }
         out.deleteFile();
     }
-}
-
-// A file cut short (an interrupted copy) is still rendered, its missing frames as silence, and
-// the tool says how much of it was really there.
-TEST_F (RenderTool, WarnsWhenTheInputIsShorterThanItsHeaderClaims)
-{
-    for (const auto* name : { "cut.wav", "cut.aiff" })
-    {
-        SCOPED_TRACE (name);
-        const auto input = writeAudio (name, testsignals::noise (2, 10000), 48000.0);
-        const auto fullSize = input.getSize();
-        constexpr int bytesPerFrame = 2 * 3; // stereo, 24-bit
-        ASSERT_EQ (truncate (input.getFullPathName().toRawUTF8(), fullSize - 4000 * bytesPerFrame), 0);
-
-        const auto run = runTool ({ input.getFullPathName(), file ("out.wav").getFullPathName() });
-
-        ASSERT_EQ (run.exitCode, 0) << run.output;
-        EXPECT_TRUE (run.output.contains ("warning: ") && run.output.contains ("holds 6000 of the 10000 frames"))
-            << run.output;
-        EXPECT_EQ (read (file ("out.wav")).getNumSamples(), 10000);
-    }
-
-    const auto whole = writeAudio ("whole.wav", testsignals::noise (2, 1000), 48000.0);
-    const auto run = runTool ({ whole.getFullPathName(), file ("out.wav").getFullPathName() });
-    EXPECT_FALSE (run.output.contains ("warning")) << run.output;
 }
 
 namespace

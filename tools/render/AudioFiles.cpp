@@ -42,10 +42,10 @@ namespace
         bool write (const int** samples, int numSamples) override
         {
             interleaved.setSize (static_cast<size_t> (numSamples) * numChannels * 4, false);
-            auto* bytes = static_cast<char*> (interleaved.getData());
+            auto* words = static_cast<uint32_t*> (interleaved.getData());
             for (int i = 0; i < numSamples; ++i)
-                for (unsigned int channel = 0; channel < numChannels; ++channel, bytes += 4)
-                    writeLittleEndian (bytes, static_cast<uint32_t> (samples[channel][i]));
+                for (unsigned int channel = 0; channel < numChannels; ++channel)
+                    *words++ = juce::ByteOrder::swapIfBigEndian (static_cast<uint32_t> (samples[channel][i]));
             if (!output->write (interleaved.getData(), interleaved.getSize()))
                 return false;
             framesWritten += numSamples;
@@ -55,12 +55,6 @@ namespace
     private:
         // RIFF, the JUNK or ds64 chunk, fmt and the data chunk's own header.
         static constexpr juce::uint64 headerBytes = 12 + (8 + 28) + (8 + 16) + 8;
-
-        static void writeLittleEndian (char* at, uint32_t value) noexcept
-        {
-            for (int byte = 0; byte < 4; ++byte)
-                at[byte] = static_cast<char> ((value >> (8 * byte)) & 0xff);
-        }
 
         void writeHeader()
         {

@@ -340,6 +340,14 @@ juce::Result planJob (const juce::File& input,
     const auto frames = juce::jmin (reader->lengthInSamples, readers.integrityOf (*reader, input).framesPresent);
     if (auto fits = checkLength (job.format, job.depth, (int) reader->numChannels, frames); fits.failed())
         return fail (fits.getErrorMessage() + ": " + name);
+    // A writer may refuse the rate (FLAC's above 655350 Hz): said before anything is rendered.
+    if (createWriter (std::make_unique<juce::MemoryOutputStream>(),
+                      job.format,
+                      job.depth,
+                      reader->sampleRate,
+                      (int) reader->numChannels) == nullptr)
+        return fail ("cannot write " + nameOf (job.format) + " at " + juce::String (reader->sampleRate) +
+                     " Hz (WAV can): " + name);
 
     for (const auto& other : options.inputs)
         if (sameFile (other, job.output))
