@@ -100,16 +100,19 @@ test-tsan: deps
 		xvfb-run -a $(TSAN_DIR)/tests/sombrix2_concurrency_tests
 
 # A bounded libFuzzer run over the state restore, seeded with real blobs, then over the pasted and
-# typed settings text, each for half of FUZZ_SECONDS. FUZZ_SECONDS=600 for a longer one.
+# typed settings text, then over the audio files the render tool reads, each for a third of
+# FUZZ_SECONDS. FUZZ_SECONDS=600 for a longer one.
+FUZZ_OPTIONS = -max_total_time=$$(( $(FUZZ_SECONDS) / 3 )) -max_len=8192 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
 fuzz: deps
 	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_DIR) $(SANITIZER_TREE) -DSOMBRIX2_FUZZ=ON -DSOMBRIX2_BUILD_TESTS=OFF
 	ASAN_OPTIONS=detect_leaks=0 cmake --build $(FUZZ_DIR) -j$(JOBS) --target sombrix2_state_fuzzer \
-		sombrix2_settings_text_fuzzer
-	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/settings-corpus
-	$(FUZZ_DIR)/fuzz/sombrix2_state_fuzzer $(FUZZ_DIR)/corpus fuzz/seeds \
-		-max_total_time=$$(( $(FUZZ_SECONDS) / 2 )) -artifact_prefix=$(FUZZ_DIR)/ -max_len=8192 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
-	$(FUZZ_DIR)/fuzz/sombrix2_settings_text_fuzzer $(FUZZ_DIR)/settings-corpus fuzz/settings-seeds \
-		-max_total_time=$$(( $(FUZZ_SECONDS) / 2 )) -artifact_prefix=$(FUZZ_DIR)/settings- -max_len=8192 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+		sombrix2_settings_text_fuzzer sombrix2_audio_file_fuzzer
+	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/settings-corpus $(FUZZ_DIR)/audio-corpus
+	$(FUZZ_DIR)/fuzz/sombrix2_state_fuzzer $(FUZZ_DIR)/corpus fuzz/seeds $(FUZZ_OPTIONS) -artifact_prefix=$(FUZZ_DIR)/
+	$(FUZZ_DIR)/fuzz/sombrix2_settings_text_fuzzer $(FUZZ_DIR)/settings-corpus fuzz/settings-seeds $(FUZZ_OPTIONS) \
+		-artifact_prefix=$(FUZZ_DIR)/settings-
+	$(FUZZ_DIR)/fuzz/sombrix2_audio_file_fuzzer $(FUZZ_DIR)/audio-corpus fuzz/audio-seeds $(FUZZ_OPTIONS) \
+		-artifact_prefix=$(FUZZ_DIR)/audio-
 
 # Redraws docs/contact-sheet.png, the faceplate with every control in place and a few frames of
 # every picture, from the same generator that draws the embedded artwork.
