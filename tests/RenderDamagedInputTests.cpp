@@ -229,3 +229,27 @@ TEST_F (RenderDamagedInput, InputsOfEveryKindItTakesAreRenderedWholeAndOthersRef
         output.deleteFile();
     }
 }
+
+// A FLAC may start with an ID3 tag, which libFLAC steps over: the same audio as without it.
+TEST_F (RenderDamagedInput, AFlacBehindAnId3TagIsReadAsWithout)
+{
+    const auto plain = makeInput ("plain.flac", { "-b", "16" });
+    juce::MemoryOutputStream tagged;
+    const char emptyTag[] = { 'I', 'D', '3', 4, 0, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 };
+    tagged.write (emptyTag, sizeof (emptyTag));
+    juce::MemoryBlock audio;
+    ASSERT_TRUE (plain.loadFileAsData (audio));
+    tagged.write (audio.getData(), audio.getSize());
+    const auto withTag = file ("tagged.flac");
+    ASSERT_TRUE (withTag.replaceWithData (tagged.getData(), tagged.getDataSize()));
+
+    for (const auto& input : { plain, withTag })
+    {
+        const auto run = runTool (
+            { input.getFullPathName(), file (input.getFileNameWithoutExtension() + ".wav").getFullPathName() });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+    }
+    const auto fromPlain = read (file ("plain.wav"));
+    EXPECT_EQ (fromPlain.getNumSamples(), inputFrames);
+    EXPECT_EQ (testsignals::largestDifference (read (file ("tagged.wav")), fromPlain), 0.0f);
+}

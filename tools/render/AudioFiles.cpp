@@ -245,8 +245,10 @@ std::unique_ptr<juce::AudioFormatReader> AudioFileReaders::open (std::unique_ptr
     if (stream == nullptr)
         return nullptr;
     const auto start = stream->getPosition();
+    // FLAC, or an ID3 tag that libFLAC skips on its way to FLAC.
     char magic[4] = {};
-    const auto isFlac = stream->read (magic, 4) == 4 && std::memcmp (magic, "fLaC", 4) == 0;
+    const auto isFlac =
+        stream->read (magic, 4) == 4 && (std::memcmp (magic, "fLaC", 4) == 0 || std::memcmp (magic, "ID3", 3) == 0);
     if (!stream->setPosition (start))
         return nullptr;
     if (!isFlac)
