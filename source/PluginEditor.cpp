@@ -1,5 +1,7 @@
 #include "PluginEditor.h"
 
+#include "ClipboardText.h"
+
 #include <BinaryData.h>
 
 #include <algorithm>
@@ -552,7 +554,13 @@ void RodarororAudioProcessorEditor::copySettingsToClipboard()
 void RodarororAudioProcessorEditor::pasteSettingsFromClipboard()
 {
     endEverySweep();
-    const auto read = audioProcessor.pasteSettings (juce::SystemClipboard::getTextFromClipboard());
+    const auto clipboard = clipboardtext::read();
+    if (clipboard.problem.isNotEmpty())
+    {
+        messageLine.show (clipboard.problem);
+        return;
+    }
+    const auto read = audioProcessor.pasteSettings (clipboard.text);
     messageLine.show (settingstext::describePaste (read), read.problems.joinIntoString ("\n"));
 }
 
