@@ -24,6 +24,58 @@ namespace clipboardtext
 #if JUCE_LINUX || JUCE_BSD
 namespace
 {
+    // The few Xlib functions the reader calls, from the library the framework itself opens at run
+    // time: the plug-ins and the render tool link no X11 library, so that they load where none is
+    // installed.
+    class Xlib
+    {
+        // First: the functions below are looked up in it as they are made.
+        juce::DynamicLibrary library{ "libX11.so.6" };
+
+    public:
+        static const Xlib* get()
+        {
+            static const Xlib xlib;
+            return xlib.isComplete() ? &xlib : nullptr;
+        }
+
+        decltype (&XOpenDisplay) openDisplay = function<decltype (&XOpenDisplay)> ("XOpenDisplay");
+        decltype (&XCloseDisplay) closeDisplay = function<decltype (&XCloseDisplay)> ("XCloseDisplay");
+        decltype (&XConnectionNumber) connectionNumber = function<decltype (&XConnectionNumber)> ("XConnectionNumber");
+        decltype (&XDefaultRootWindow) defaultRootWindow =
+            function<decltype (&XDefaultRootWindow)> ("XDefaultRootWindow");
+        decltype (&XCreateSimpleWindow) createSimpleWindow =
+            function<decltype (&XCreateSimpleWindow)> ("XCreateSimpleWindow");
+        decltype (&XDestroyWindow) destroyWindow = function<decltype (&XDestroyWindow)> ("XDestroyWindow");
+        decltype (&XSelectInput) selectInput = function<decltype (&XSelectInput)> ("XSelectInput");
+        decltype (&XInternAtom) internAtom = function<decltype (&XInternAtom)> ("XInternAtom");
+        decltype (&XGetSelectionOwner) getSelectionOwner =
+            function<decltype (&XGetSelectionOwner)> ("XGetSelectionOwner");
+        decltype (&XConvertSelection) convertSelection = function<decltype (&XConvertSelection)> ("XConvertSelection");
+        decltype (&XCheckTypedWindowEvent) checkTypedWindowEvent =
+            function<decltype (&XCheckTypedWindowEvent)> ("XCheckTypedWindowEvent");
+        decltype (&XGetWindowProperty) getWindowProperty =
+            function<decltype (&XGetWindowProperty)> ("XGetWindowProperty");
+        decltype (&XFree) free = function<decltype (&XFree)> ("XFree");
+
+    private:
+        Xlib() = default;
+
+        template <typename Function> Function function (const char* name)
+        {
+            return reinterpret_cast<Function> (library.getFunction (name));
+        }
+
+        bool isComplete() const
+        {
+            return openDisplay != nullptr && closeDisplay != nullptr && connectionNumber != nullptr &&
+                   defaultRootWindow != nullptr && createSimpleWindow != nullptr && destroyWindow != nullptr &&
+                   selectInput != nullptr && internAtom != nullptr && getSelectionOwner != nullptr &&
+                   convertSelection != nullptr && checkTypedWindowEvent != nullptr && getWindowProperty != nullptr &&
+                   free != nullptr;
+        }
+    };
+
     // An owner that sends nothing for this long is taken to have given up.
     constexpr int patienceMilliseconds = 2000;
 
@@ -33,31 +85,27 @@ namespace
                " MiB of text: nothing pasted";
     }
 
-    struct DisplayCloser
-    {
-        void operator() (::Display* display) const { XCloseDisplay (display); }
-    };
-
     // The requests of one paste, on a connection and a window of its own.
     class SelectionReader
     {
     public:
-        explicit SelectionReader (::Display* displayToUse)
-            : display (displayToUse)
-            , window (XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1, 1, 0, 0, 0))
-            , clipboard (XInternAtom (display, "CLIPBOARD", False))
-            , utf8 (XInternAtom (display, "UTF8_STRING", False))
-            , incremental (XInternAtom (display, "INCR", False))
-            , property (XInternAtom (display, "SOMBRIX2_PASTE", False))
+        SelectionReader (const Xlib& xlib, ::Display* displayToUse)
+            : x (xlib)
+            , display (displayToUse)
+            , window (x.createSimpleWindow (display, x.defaultRootWindow (display), 0, 0, 1, 1, 0, 0, 0))
+            , clipboard (x.internAtom (display, "CLIPBOARD", False))
+            , utf8 (x.internAtom (display, "UTF8_STRING", False))
+            , incremental (x.internAtom (display, "INCR", False))
+            , property (x.internAtom (display, "SOMBRIX2_PASTE", False))
         {
-            XSelectInput (display, window, PropertyChangeMask);
+            x.selectInput (display, window, PropertyChangeMask);
         }
 
-        ~SelectionReader() { XDestroyWindow (display, window); }
+        ~SelectionReader() { x.destroyWindow (display, window); }
 
         Reading read()
         {
-            const auto owner = XGetSelectionOwner (display, clipboard);
+            const auto owner = x.getSelectionOwner (display, clipboard);
             if (owner == None)
                 return {};
             if (owner == juce::juce_messageWindowHandle)
@@ -65,7 +113,7 @@ namespace
 
             for (const auto target : { utf8, (Atom) XA_STRING })
             {
-                XConvertSelection (display, clipboard, target, property, window, CurrentTime);
+                x.convertSelection (display, clipboard, target, property, window, CurrentTime);
                 XEvent event;
                 if (!waitFor (SelectionNotify, event))
                     return { {}, "The clipboard's owner did not answer: nothing pasted" };
@@ -80,12 +128,12 @@ namespace
         bool waitFor (int type, XEvent& event)
         {
             const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) patienceMilliseconds;
-            while (!XCheckTypedWindowEvent (display, window, type, &event))
+            while (!x.checkTypedWindowEvent (display, window, type, &event))
             {
                 const auto now = juce::Time::getMillisecondCounter();
                 if (now >= deadline)
                     return false;
-                pollfd connection{ ConnectionNumber (display), POLLIN, 0 };
+                pollfd connection{ x.connectionNumber (display), POLLIN, 0 };
                 poll (&connection, 1, (int) (deadline - now));
             }
             return true;
@@ -109,21 +157,21 @@ namespace
             unsigned long numItems = 0, bytesLeft = 0;
             unsigned char* data = nullptr;
             const auto maximumLongs = (long) (maximumBytes / 4 + 1);
-            if (XGetWindowProperty (display,
-                                    window,
-                                    property,
-                                    0,
-                                    maximumLongs,
-                                    True,
-                                    AnyPropertyType,
-                                    &piece.type,
-                                    &piece.format,
-                                    &numItems,
-                                    &bytesLeft,
-                                    &data) != Success)
+            if (x.getWindowProperty (display,
+                                     window,
+                                     property,
+                                     0,
+                                     maximumLongs,
+                                     True,
+                                     AnyPropertyType,
+                                     &piece.type,
+                                     &piece.format,
+                                     &numItems,
+                                     &bytesLeft,
+                                     &data) != Success)
                 return piece;
 
-            const std::unique_ptr<unsigned char, decltype (&XFree)> owned (data, &XFree);
+            const std::unique_ptr<unsigned char, decltype (x.free)> owned (data, x.free);
             piece.cutShort = bytesLeft > 0;
             if (data != nullptr && piece.format == 8)
                 piece.bytes.assign (reinterpret_cast<const char*> (data), numItems);
@@ -197,6 +245,7 @@ namespace
             return { text, {} };
         }
 
+        const Xlib& x;
         ::Display* display;
         const ::Window window;
         const Atom clipboard, utf8, incremental, property;
@@ -205,10 +254,13 @@ namespace
 
 Reading read()
 {
-    const std::unique_ptr<::Display, DisplayCloser> display (XOpenDisplay (nullptr));
+    const auto* xlib = Xlib::get();
+    auto* display = xlib != nullptr ? xlib->openDisplay (nullptr) : nullptr;
     if (display == nullptr)
         return { juce::SystemClipboard::getTextFromClipboard(), {} };
-    return SelectionReader (display.get()).read();
+    const auto reading = SelectionReader (*xlib, display).read();
+    xlib->closeDisplay (display);
+    return reading;
 }
 #else
 Reading read()
