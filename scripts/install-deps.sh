@@ -19,6 +19,7 @@ packages=(
   dpkg-dev lintian file          # the Debian package: built, checked, unpacked (lv2info above)
   liblilv-dev                    # our plain LV2 hosts: the package's LV2 run, the control port and session tests, the UI host
   libx11-dev libxtst-dev         # the LV2 UI host: its own window, the mouse moved with XTest
+  xclip                          # the paste's tests: a real owner of the X11 clipboard, large texts sent in increments
   clang-14 libclang-rt-14-dev libfuzzer-14-dev   # the state fuzzer: libFuzzer with AddressSanitizer
   "$@"
 )

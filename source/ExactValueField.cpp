@@ -50,12 +50,22 @@ void ExactValueField::close()
 
 void ExactValueField::commit()
 {
-    if (target != nullptr && parameter != nullptr)
-        if (const auto typed = settingstext::readValue (*parameter, getText()))
-        {
-            // The attachment tells the host of a change as one gesture only inside a drag.
-            const juce::Slider::ScopedDragNotification gesture (*target);
-            target->setValue (*typed, juce::sendNotificationSync);
-        }
+    if (target == nullptr || parameter == nullptr)
+        return close();
+
+    const auto typed = settingstext::readValue (*parameter, getText());
+    if (!typed.has_value())
+    {
+        if (onNoValue != nullptr)
+            onNoValue (parameter->getName (40) + ": " + settingstext::whyNoValue (*parameter, getText()));
+        selectAll();
+        return;
+    }
+
+    {
+        // The attachment tells the host of a change as one gesture only inside a drag.
+        const juce::Slider::ScopedDragNotification gesture (*target);
+        target->setValue (*typed, juce::sendNotificationSync);
+    }
     close();
 }

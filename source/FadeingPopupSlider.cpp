@@ -11,6 +11,11 @@ FadeinPopupSlider::FadeinPopupSlider (juce::Slider::SliderStyle style,
     addListener (&popup);
 }
 
+FadeinPopupSlider::~FadeinPopupSlider()
+{
+    endSweep();
+}
+
 void FadeinPopupSlider::mouseEnter (const juce::MouseEvent&)
 {
     getTopLevelComponent()->addChildComponent (popup);
@@ -39,6 +44,7 @@ void FadeinPopupSlider::mouseExit (const juce::MouseEvent&)
 
 void FadeinPopupSlider::mouseDown (const juce::MouseEvent& event)
 {
+    endSweep();
     pressOpenedExactValue = event.mods.isPopupMenu() || event.mods.isCtrlDown();
     if (pressOpenedExactValue)
     {
@@ -79,7 +85,10 @@ bool FadeinPopupSlider::keyPressed (const juce::KeyPress& key)
 {
     const auto modifiers = key.getModifiers();
     if (modifiers.isCommandDown() || modifiers.isAltDown())
+    {
+        endSweep();
         return false;
+    }
 
     const auto code = key.getKeyCode();
     if (code == juce::KeyPress::upKey || code == juce::KeyPress::rightKey)
@@ -87,8 +96,24 @@ bool FadeinPopupSlider::keyPressed (const juce::KeyPress& key)
     else if (code == juce::KeyPress::downKey || code == juce::KeyPress::leftKey)
         step (-1.0, modifiers.isShiftDown());
     else
+    {
+        // Whatever the key does next (Ctrl+Z among them) comes after the sweep.
+        endSweep();
         return false;
+    }
     return true;
+}
+
+void FadeinPopupSlider::focusLost (FocusChangeType cause)
+{
+    endSweep();
+    juce::Slider::focusLost (cause);
+}
+
+void FadeinPopupSlider::endSweep()
+{
+    sweepPause.stopTimer();
+    sweep.reset();
 }
 
 void FadeinPopupSlider::step (double steps, bool fine)
@@ -102,7 +127,9 @@ void FadeinPopupSlider::step (double steps, bool fine)
     if (interval > 0.0 && std::abs (target - getValue()) < interval)
         target = getValue() + (steps > 0.0 ? interval : -interval);
 
-    const ScopedDragNotification gesture (*this);
+    if (!sweep.has_value())
+        sweep.emplace (*this);
+    sweepPause.startTimer (sweepPauseMilliseconds);
     setValue (target, juce::sendNotificationSync);
 }
 

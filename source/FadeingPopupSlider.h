@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <optional>
 
 // A slider that shows its value text in a bubble to its right while the pointer is over it. The
 // bubble lives in the window's outermost component, so that it can lie over any other control
@@ -11,6 +12,7 @@ class FadeinPopupSlider : public juce::Slider
 {
 public:
     FadeinPopupSlider (juce::Slider::SliderStyle style, juce::Slider::TextEntryBoxPosition textBoxPosition);
+    ~FadeinPopupSlider() override;
 
     void mouseEnter (const juce::MouseEvent& event) override;
     void mouseExit (const juce::MouseEvent& event) override;
@@ -22,9 +24,34 @@ public:
     void mouseUp (const juce::MouseEvent& event) override;
 
     // The wheel and the arrow keys move the value by one step, a fiftieth of the travel, or by a
-    // tenth of that with Shift; always by at least the parameter's resolution.
+    // tenth of that with Shift; always by at least the parameter's resolution. Steps that follow
+    // each other without a pause are one sweep: one gesture for the host, one step to undo, as a
+    // drag over the same distance would be.
     void mouseWheelMove (const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel) override;
     bool keyPressed (const juce::KeyPress& key) override;
+    void focusLost (FocusChangeType cause) override;
+
+    // Ends the sweep under way, if any, as a pause would: before anything else changes the
+    // value (a drag, undo, the window closing).
+    void endSweep();
+    bool isSweeping() const noexcept { return sweep.has_value(); }
+
+    // A pause of this long between two steps ends the sweep.
+    static constexpr int sweepPauseMilliseconds = 400;
+
+    // Restarted by every step; when it runs out, the sweep ends.
+    class SweepPause final : public juce::Timer
+    {
+    public:
+        explicit SweepPause (FadeinPopupSlider& sliderToWatch)
+            : slider (sliderToWatch)
+        {
+        }
+        void timerCallback() override { slider.endSweep(); }
+
+    private:
+        FadeinPopupSlider& slider;
+    };
 
     std::function<void()> onExactValueRequested;
 
@@ -58,15 +85,19 @@ public:
     static constexpr int arrowLength = 10;
 
     NumberPopup popup;
+    SweepPause sweepPause{ *this };
 
 private:
-    // Moves the value by `steps` steps (fine steps with `fine`), as one gesture.
+    // Moves the value by `steps` steps (fine steps with `fine`) within the sweep under way, or
+    // starts one.
     void step (double steps, bool fine);
 
     // Where the drag would be had every move made with Shift been a tenth as long.
     juce::Point<float> lastDragPosition, slowedDragPosition;
     // A press that opened the exact-value field: its drag and release are not the slider's.
     bool pressOpenedExactValue = false;
+    // The gesture that holds a sweep of steps together, open from its first step to its end.
+    std::optional<ScopedDragNotification> sweep;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FadeinPopupSlider)
 };

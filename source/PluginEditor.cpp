@@ -1,5 +1,7 @@
 #include "PluginEditor.h"
 
+#include "ClipboardText.h"
+
 #include <BinaryData.h>
 
 #include <algorithm>
@@ -59,25 +61,31 @@ constexpr size_t driveSlider = 15;
 // The largest 2:1 scale that fits the window, up to one and a half times the canvas. A host may
 // make its window smaller than the grip's smallest size: the whole faceplate still shows. A
 // window sized for a scale is half a pixel short of 2:1 whenever its width is odd, as its height
-// is truncated; such a window keeps the width's scale, so that closing and reopening at a stored
-// scale never walks the size down.
-float fittedScale (int windowWidth, int windowHeight)
+// is truncated; such a window keeps the width's scale. The scale is a double, so that the ratio
+// stored gives back the very width it came from.
+double fittedScale (int windowWidth, int windowHeight)
 {
-    const auto widthScale = (float) windowWidth / (float) canvasWidth;
-    const auto scale = (int) (canvasHeight * (double) widthScale) <= windowHeight
-                           ? widthScale
-                           : (float) windowHeight / (float) canvasHeight;
-    return std::min (largestScale, scale);
+    const auto widthScale = windowWidth / (double) canvasWidth;
+    const auto scale = windowWidth / 2 <= windowHeight ? widthScale : windowHeight / (double) canvasHeight;
+    return std::min ((double) largestScale, scale);
 }
 
 // The faceplate at a scale, centred in the window on whole pixels so that it draws the same pixels
 // as in a window of its own size.
-juce::AffineTransform centredFaceplate (float scale, int windowWidth, int windowHeight)
+juce::AffineTransform centredFaceplate (double scale, int windowWidth, int windowHeight)
 {
-    const auto fittedWidth = (int) (canvasWidth * (double) scale);
-    const auto fittedHeight = (int) (canvasHeight * (double) scale);
-    return juce::AffineTransform::scale (scale).translated ((float) ((windowWidth - fittedWidth) / 2),
-                                                            (float) ((windowHeight - fittedHeight) / 2));
+    const auto fittedWidth = (int) std::lround (canvasWidth * scale);
+    const auto fittedHeight = (int) std::lround (canvasHeight * scale);
+    return juce::AffineTransform::scale ((float) scale)
+        .translated ((float) ((windowWidth - fittedWidth) / 2), (float) ((windowHeight - fittedHeight) / 2));
+}
+
+// The window for a stored ratio: the width it was closed at, whatever rounding the ratio went
+// through on its way to the file and back, and half of it.
+juce::Rectangle<int> windowSizeFor (double ratio)
+{
+    const auto width = (int) std::lround (canvasWidth * ratio);
+    return { width, width / 2 };
 }
 
 // A ratio edited by hand is applied as it stands, except one that gives no window at all or a
@@ -89,7 +97,7 @@ double sizeRatioToOpenAt (const juce::PropertySet* settings)
                             : EditorSettings::defaultSizeRatio;
     const auto width = canvasWidth * stored;
 
-    if (!std::isfinite (width) || width < 1.0 || width >= (double) std::numeric_limits<int>::max() + 1.0)
+    if (!std::isfinite (width) || width < 1.0 || width >= (double) std::numeric_limits<int>::max())
         return EditorSettings::defaultSizeRatio;
 
     return stored;
@@ -262,35 +270,56 @@ RodarororAudioProcessorEditor::RodarororAudioProcessorEditor (RodarororAudioProc
     givePicture (copySlotButton, BinaryData::copy_slot_button_png, BinaryData::copy_slot_button_pngSize);
     givePicture (copyButton, BinaryData::copy_button_png, BinaryData::copy_button_pngSize);
     givePicture (pasteButton, BinaryData::paste_button_png, BinaryData::paste_button_pngSize);
+    // The keys' pictures are small signs: each says in words what it does.
+    const std::pair<juce::Button*, const char*> strip[] = {
+        { &undoButton, "Undo (Ctrl+Z)" },
+        { &redoButton, "Redo (Ctrl+Shift+Z or Ctrl+Y)" },
+        { &slotAButton, "Settings A: click to compare with B" },
+        { &slotBButton, "Settings B: click to compare with A" },
+        { &copySlotButton, "Copy these settings over the other slot's" },
+        { &copyButton, "Copy the settings to the clipboard as text" },
+        { &pasteButton, "Paste settings from the clipboard" },
+        { &previousPresetButton, "Previous preset" },
+        { &nextPresetButton, "Next preset" },
+        { &saveButton, "Save the settings as a preset" },
+        { &deleteButton, "Delete the selected preset" },
+    };
+    for (const auto& [key, tooltip] : strip)
+        key->setTooltip (tooltip);
+
     juce::Component* const workflowKeys[] = { &undoButton,     &redoButton, &slotAButton, &slotBButton,
                                               &copySlotButton, &copyButton, &pasteButton };
     for (auto* key : workflowKeys)
         addAndMakeVisible (*key);
 
-    auto& history = *audioProcessor.editHistory;
-    undoButton.onClick = [&history] { history.undo(); };
-    redoButton.onClick = [&history] { history.redo(); };
+    undoButton.onClick = [this] { undo(); };
+    redoButton.onClick = [this] { redo(); };
     // The lit key names the slot in use; pressing the other one switches.
     for (auto* slotKey : { &slotAButton, &slotBButton })
     {
         slotKey->setClickingTogglesState (false);
         slotKey->onClick = [this, slotKey]
         {
+            endEverySweep();
             if ((slotKey == &slotBButton) != audioProcessor.compareSlots->isSlotBActive())
                 audioProcessor.switchCompareSlot();
             showCompareSlot();
         };
     }
-    copySlotButton.onClick = [this] { audioProcessor.copyToOtherCompareSlot(); };
+    copySlotButton.onClick = [this]
+    {
+        endEverySweep();
+        audioProcessor.copyToOtherCompareSlot();
+    };
     copyButton.onClick = [this] { copySettingsToClipboard(); };
     pasteButton.onClick = [this] { pasteSettingsFromClipboard(); };
-    history.changes().addChangeListener (this);
+    audioProcessor.editHistory->changes().addChangeListener (this);
     showCompareSlot();
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 
     messageLine.setFont (PresetLookAndFeel::getDisplayFont().withHeight (13.0f));
     messageLine.setColour (juce::Label::textColourId, juce::Colour (messageTextArgb));
     messageLine.setJustificationType (juce::Justification::centredRight);
-    messageLine.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (messageLine);
 
     makersMark.setTooltip (juce::String ("Sombrix2 ") + JucePlugin_VersionString);
@@ -326,6 +355,7 @@ RodarororAudioProcessorEditor::RodarororAudioProcessorEditor (RodarororAudioProc
 
     for (size_t i = 0; i < sliders.size(); ++i)
         sliders[i]->onExactValueRequested = [this, i] { openExactValueField (i); };
+    exactValueField.onNoValue = [this] (const juce::String& problem) { messageLine.show (problem); };
 
     // Tab goes through the faceplate as it reads: the drive section from the power lamp down, the
     // four bands one column after another, the low cut, then the preset strip from left to right.
@@ -364,12 +394,19 @@ RodarororAudioProcessorEditor::RodarororAudioProcessorEditor (RodarororAudioProc
     // every size the editor asks for but never shrinks it again. In LV2 the grip alone resizes
     // the window, and the bundle's Turtle then tells the host to follow the editor both ways.
     setResizable (audioProcessor.wrapperType != juce::AudioProcessor::wrapperType_LV2, true);
-    setSize ((int) (canvasWidth * ratio), (int) (canvasHeight * ratio));
+    if (auto* grip = cornerGrip())
+        grip->setLookAndFeel (&cornerGripLookAndFeel);
+    const auto size = windowSizeFor (ratio);
+    setSize (size.getWidth(), size.getHeight());
 }
 
 RodarororAudioProcessorEditor::~RodarororAudioProcessorEditor()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     audioProcessor.editHistory->changes().removeChangeListener (this);
+
+    // A sweep of steps still open ends while the attachments can still tell the host.
+    endEverySweep();
 
     // The preset box is declared before the look-and-feel it uses, so every look-and-feel is let
     // go before any member is destroyed.
@@ -391,6 +428,17 @@ RodarororAudioProcessorEditor::~RodarororAudioProcessorEditor()
         button->setLookAndFeel (nullptr);
 
     oversamplingBox.setLookAndFeel (nullptr);
+    if (auto* grip = cornerGrip())
+        grip->setLookAndFeel (nullptr);
+}
+
+// The framework makes the grip and keeps it to itself.
+juce::ResizableCornerComponent* RodarororAudioProcessorEditor::cornerGrip() const
+{
+    for (auto* child : getChildren())
+        if (auto* grip = dynamic_cast<juce::ResizableCornerComponent*> (child))
+            return grip;
+    return nullptr;
 }
 
 void RodarororAudioProcessorEditor::paint (juce::Graphics& g)
@@ -403,24 +451,50 @@ void RodarororAudioProcessorEditor::paint (juce::Graphics& g)
 
 void RodarororAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
 {
-    auto* focused = juce::Component::getCurrentlyFocusedComponent();
-    if (focused == nullptr || focused->getParentComponent() != this || focused == &exactValueField)
-        return;
-
-    paintFocusMark (g, *focused);
+    if (auto* control = markedControl.getComponent())
+        paintFocusMark (g, *control);
 }
+
+namespace
+{
+// The frame runs this far outside the control, in canvas pixels, and is this thick.
+constexpr float focusMarkGap = 2.0f;
+constexpr float focusMarkThickness = 1.5f;
+} // namespace
 
 void RodarororAudioProcessorEditor::paintFocusMark (juce::Graphics& g, const juce::Component& control)
 {
     juce::Path frame;
-    frame.addRoundedRectangle (control.getBounds().toFloat().expanded (2.0f), 4.0f);
+    frame.addRoundedRectangle (control.getBounds().toFloat().expanded (focusMarkGap), 4.0f);
     g.setColour (juce::Colour (focusMarkArgb).withAlpha (0.85f));
-    g.strokePath (frame, juce::PathStrokeType (1.5f), control.getTransform());
+    g.strokePath (frame, juce::PathStrokeType (focusMarkThickness), control.getTransform());
 }
 
-void RodarororAudioProcessorEditor::focusOfChildComponentChanged (FocusChangeType)
+juce::Rectangle<int> RodarororAudioProcessorEditor::focusMarkArea (const juce::Component& control)
 {
-    repaint();
+    // A pixel more all round for the smoothed edges.
+    return control.getBounds()
+        .toFloat()
+        .expanded (focusMarkGap + focusMarkThickness / 2.0f)
+        .transformedBy (control.getTransform())
+        .getSmallestIntegerContainer()
+        .expanded (1);
+}
+
+void RodarororAudioProcessorEditor::globalFocusChanged (juce::Component* focusedComponent)
+{
+    // Focus inside the value field, on the window itself or in another window marks nothing here.
+    auto* toMark = focusedComponent != nullptr && focusedComponent->getParentComponent() == this &&
+                           focusedComponent != &exactValueField
+                       ? focusedComponent
+                       : nullptr;
+    if (toMark == markedControl.getComponent())
+        return;
+
+    repaint (markedArea);
+    markedControl = toMark;
+    markedArea = toMark != nullptr ? focusMarkArea (*toMark) : juce::Rectangle<int>();
+    repaint (markedArea);
 }
 
 bool RodarororAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
@@ -430,14 +504,33 @@ bool RodarororAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
         return false;
 
     const auto letter = juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) key.getKeyCode());
-    auto& history = *audioProcessor.editHistory;
     if (letter == 'z' && !modifiers.isShiftDown())
-        history.undo();
+        undo();
     else if ((letter == 'z' && modifiers.isShiftDown()) || (letter == 'y' && !modifiers.isShiftDown()))
-        history.redo();
+        redo();
     else
         return false;
     return true;
+}
+
+void RodarororAudioProcessorEditor::endEverySweep()
+{
+    for (auto& slider : sliders)
+        slider->endSweep();
+}
+
+// A sweep still open is a step not yet taken: it goes into the history before anything else
+// changes the settings, so that undo takes back what the user sees.
+void RodarororAudioProcessorEditor::undo()
+{
+    endEverySweep();
+    audioProcessor.editHistory->undo();
+}
+
+void RodarororAudioProcessorEditor::redo()
+{
+    endEverySweep();
+    audioProcessor.editHistory->redo();
 }
 
 void RodarororAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -455,13 +548,20 @@ void RodarororAudioProcessorEditor::showCompareSlot()
 void RodarororAudioProcessorEditor::copySettingsToClipboard()
 {
     juce::SystemClipboard::copyTextToClipboard (audioProcessor.copySettings());
-    messageLine.setText ("Settings copied as text", juce::dontSendNotification);
+    messageLine.show ("Settings copied as text");
 }
 
 void RodarororAudioProcessorEditor::pasteSettingsFromClipboard()
 {
-    const auto read = audioProcessor.pasteSettings (juce::SystemClipboard::getTextFromClipboard());
-    messageLine.setText (settingstext::describePaste (read), juce::dontSendNotification);
+    endEverySweep();
+    const auto clipboard = clipboardtext::read();
+    if (clipboard.problem.isNotEmpty())
+    {
+        messageLine.show (clipboard.problem);
+        return;
+    }
+    const auto read = audioProcessor.pasteSettings (clipboard.text);
+    messageLine.show (settingstext::describePaste (read), read.problems.joinIntoString ("\n"));
 }
 
 void RodarororAudioProcessorEditor::openExactValueField (size_t sliderIndex)
@@ -484,7 +584,8 @@ void RodarororAudioProcessorEditor::resized()
     // The next window opens at the scale drawn, within the grip's range.
     auto* settings = windowSizeConstrainer.isSizeToRemember() ? appProperties.getCommonSettings (true) : nullptr;
     if (settings != nullptr)
-        settings->setValue (EditorSettings::sizeRatioKey, (double) juce::jlimit (smallestScale, largestScale, scale));
+        settings->setValue (EditorSettings::sizeRatioKey,
+                            juce::jlimit ((double) smallestScale, (double) largestScale, scale));
 
     const auto place = [this] (juce::Component& child, juce::Rectangle<int> bounds)
     {
@@ -521,4 +622,7 @@ void RodarororAudioProcessorEditor::resized()
     place (messageLine, { 520, 32, 330, 18 });
     place (makersMark, { 860, 30, 200, 18 });
     exactValueField.close();
+    // The window is repainted whole at a new size; the mark's place moves with its control.
+    if (auto* control = markedControl.getComponent())
+        markedArea = focusMarkArea (*control);
 }

@@ -3,6 +3,7 @@
 #include "ExactValueField.h"
 #include "FadeingPopupSlider.h"
 #include "FilmStripComponent.h"
+#include "MessageLine.h"
 #include "PluginProcessor.h"
 #include "PresetBox.h"
 #include "RetroButtons.h"
@@ -71,7 +72,9 @@ private:
 
 // The plug-in's window: one background picture on an 1100 x 550 canvas with every control placed
 // on it, the whole scaled uniformly from half to one and a half times that size.
-class RodarororAudioProcessorEditor final : public juce::AudioProcessorEditor, private juce::ChangeListener
+class RodarororAudioProcessorEditor final : public juce::AudioProcessorEditor,
+                                            public juce::FocusChangeListener,
+                                            private juce::ChangeListener
 {
 public:
     explicit RodarororAudioProcessorEditor (RodarororAudioProcessor& processorToEdit);
@@ -83,15 +86,18 @@ public:
 
     // Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo, whichever control has the focus.
     bool keyPressed (const juce::KeyPress& key) override;
-    void focusOfChildComponentChanged (FocusChangeType cause) override;
 
     // The mark round the control that has the keyboard focus: a thin amber frame on the
-    // faceplate, in the lamps' colour.
+    // faceplate, in the lamps' colour. Only the frame that goes and the one that comes are
+    // repainted, as the focus moves.
+    void globalFocusChanged (juce::Component* focusedComponent) override;
     static constexpr juce::uint32 focusMarkArgb = 0xffffa733;
     static void paintFocusMark (juce::Graphics& g, const juce::Component& control);
+    // The window's pixels that the mark round `control` can touch.
+    static juce::Rectangle<int> focusMarkArea (const juce::Component& control);
 
     // The message line at the top reads in the cream of the panel's engraved legends.
-    static constexpr juce::uint32 messageTextArgb = 0xffeadfc2;
+    static constexpr juce::uint32 messageTextArgb = legendCreamArgb;
 
     // What a window of another shape shows around the faceplate: the dark frame line just inside
     // the faceplate's edge, so the plate sits in the window as in a rack.
@@ -110,6 +116,7 @@ private:
     FilmStripLookAndFeel lowCutLookAndFeel;
     FilmStripLookAndFeel gainKnobLookAndFeel;
     PresetLookAndFeel presetLookAndFeel;
+    CornerGripLookAndFeel cornerGripLookAndFeel;
     RezuzErevideSimpleButton saveButton{ "Save Button" };
     RezuzErevideSimpleButton deleteButton{ "Delete Button" };
     RezuzErevideSimpleButton previousPresetButton{ "Previous Preset Button" };
@@ -131,7 +138,7 @@ private:
     RezuzErevideSimpleButton copySlotButton{ "Copy To Other Slot Button" };
     RezuzErevideSimpleButton copyButton{ "Copy Settings Button" };
     RezuzErevideSimpleButton pasteButton{ "Paste Settings Button" };
-    juce::Label messageLine{ "Message Line" };
+    MessageLine messageLine;
     // The maker's name engraved on the faceplate: hovering over it tells the version.
     struct MakersMark final : public juce::Component, public juce::SettableTooltipClient
     {
@@ -145,8 +152,14 @@ private:
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> oversamplingAttachment;
     juce::ApplicationProperties appProperties;
     juce::AffineTransform faceplateTransform;
+    juce::Component::SafePointer<juce::Component> markedControl;
+    juce::Rectangle<int> markedArea;
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    juce::ResizableCornerComponent* cornerGrip() const;
+    void endEverySweep();
+    void undo();
+    void redo();
     void showCompareSlot();
     void copySettingsToClipboard();
     void pasteSettingsFromClipboard();

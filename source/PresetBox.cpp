@@ -222,7 +222,22 @@ void ProcessorPresetManager::writePreset (juce::ValueTree::Listener* listenerToE
     {
         nameBefore.restore (state, listenerToExclude);
         flagBefore.restore (state, listenerToExclude);
+        return;
     }
+    rememberCurrentPresetsSettings();
+}
+
+void ProcessorPresetManager::rememberCurrentPresetsSettings()
+{
+    rememberedPresetName = valueTreeState.state[currentPresetId].toString();
+    rememberedPresetValues = normalisedValues (processor);
+}
+
+bool ProcessorPresetManager::isAtCurrentPresetsSettings() const
+{
+    return rememberedPresetName.isNotEmpty() &&
+           rememberedPresetName == valueTreeState.state[currentPresetId].toString() &&
+           rememberedPresetValues == normalisedValues (processor);
 }
 
 void ProcessorPresetManager::deleteSelectedPreset (PresetBox& box)
@@ -288,6 +303,8 @@ void ProcessorPresetManager::loadPresetFile (juce::Component::SafePointer<Preset
             [this, &content]
             { processor.setStateInformation (content->getData(), static_cast<int> (content->getSize())); });
     const auto loaded = valueTreeState.state != treeBefore;
+    if (loaded)
+        rememberCurrentPresetsSettings();
 
     if (box == nullptr)
         return;
@@ -413,6 +430,12 @@ void PresetBox::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifi
     else if (!isModified)
     {
         state.setProperty (presetManager.presetModifiedId, true, nullptr);
+    }
+    else if (presetManager.isAtCurrentPresetsSettings())
+    {
+        // Back where the preset left every setting: the preset as it is, with nothing to reload.
+        state.setPropertyExcludingListener (this, presetManager.presetModifiedId, false, nullptr);
+        setText (currentPreset, juce::dontSendNotification);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <vector>
 
 class PresetBox;
 
@@ -66,6 +67,10 @@ public:
 
     void setFileChooser (std::unique_ptr<PresetFileChooser> chooserToUse);
 
+    // True when every parameter holds the value the current preset gave it when it was loaded or
+    // saved here: the user has come back to the preset, which is then no longer modified.
+    bool isAtCurrentPresetsSettings() const;
+
     juce::AudioProcessor& processor;
     juce::AudioProcessorValueTreeState& valueTreeState;
     EditHistory& editHistory;
@@ -81,7 +86,14 @@ private:
     void writePreset (juce::ValueTree::Listener* listenerToExclude, const juce::File& file);
     void loadPresetFile (juce::Component::SafePointer<PresetBox> box, const juce::File& file);
 
+    void rememberCurrentPresetsSettings();
+
     std::unique_ptr<PresetFileChooser> fileChooser;
+
+    // What the preset of this name set every parameter to, as normalised values. A state the
+    // host restores may name another preset, whose values this instance has not seen.
+    juce::String rememberedPresetName;
+    std::vector<float> rememberedPresetValues;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessorPresetManager)
 };

@@ -189,3 +189,19 @@ void PresetLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& 
     label.setBorderSize ({ 1, space / 6, 1, space / 6 });
     label.setFont (getComboBoxFont (box));
 }
+
+void CornerGripLookAndFeel::drawCornerResizer (
+    juce::Graphics& g, int width, int height, bool isMouseOver, bool isMouseDragging)
+{
+    // In the cream of the panel's legends, brighter while the grip is in use.
+    const auto w = (float) width, h = (float) height;
+    const auto thickness = juce::jmin (w, h) * 0.075f;
+    const auto ridge = juce::Colour (legendCreamArgb).withAlpha (isMouseOver || isMouseDragging ? 0.9f : 0.55f);
+    for (auto share = firstRidge; share < 1.0f; share += 0.12f)
+    {
+        g.setColour (ridge);
+        g.drawLine (w * share, h, w, h * share, thickness);
+        g.setColour (juce::Colours::black.withAlpha (0.6f));
+        g.drawLine (w * share + thickness, h, w, h * share + thickness, thickness);
+    }
+}

@@ -89,3 +89,18 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetLookAndFeel)
 };
+
+// The cream of the panel's engraved legends, for what the editor draws over the faceplate in words
+// or lines.
+inline constexpr juce::uint32 legendCreamArgb = 0xffeadfc2;
+
+// The window's corner grip. The faceplate's bottom-right screw lies under the inner half of the
+// grip at every size the grip allows, so its ridges keep to the outer corner, beyond the screw.
+class CornerGripLookAndFeel final : public juce::LookAndFeel_V4
+{
+public:
+    void drawCornerResizer (juce::Graphics& g, int width, int height, bool isMouseOver, bool isMouseDragging) override;
+
+    // Where the ridges start, as a share of the grip's size from its top-left corner along each edge.
+    static constexpr float firstRidge = 0.7f;
+};

@@ -3,6 +3,8 @@
 #include "ParameterIds.h"
 
 #include <cmath>
+#include <limits>
+#include <utility>
 
 namespace settingstext
 {
@@ -121,25 +123,90 @@ std::optional<double> readNumber (const juce::String& text)
     return std::isfinite (number) ? std::optional<double> (number) : std::nullopt;
 }
 
+namespace
+{
+    juce::String unitText (Unit unit)
+    {
+        switch (unit)
+        {
+            case Unit::hertz:
+                return "Hz";
+            case Unit::decibels:
+                return "dB";
+            case Unit::percent:
+                return "%";
+            case Unit::none:
+                break;
+        }
+        return {};
+    }
+
+    // A value read, or why the text is none.
+    struct Reading
+    {
+        std::optional<float> value;
+        juce::String problem;
+    };
+
+    Reading noValue (juce::String problem)
+    {
+        return { std::nullopt, std::move (problem) };
+    }
+
+    Reading read (const juce::RangedAudioParameter& parameter, const juce::String& text)
+    {
+        if (text.length() > maximumValueLength)
+            return noValue ("the text is too long to be a value");
+        const auto trimmed = text.trim();
+        if (trimmed.isEmpty())
+            return noValue ("no value was typed");
+        if (const auto own = ownTextValue (parameter, trimmed))
+            return { own, {} };
+
+        // A choice or a switch is known by its texts, whatever number was tried.
+        const auto notOwnText = [&parameter, &trimmed]() -> juce::String
+        {
+            if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (&parameter))
+                return quoted (trimmed) + " is none of " + choice->choices.joinIntoString (", ");
+            if (isSwitch (parameter))
+                return quoted (trimmed) + " is neither on nor off";
+            return {};
+        };
+
+        const auto length = numberLength (trimmed.getCharPointer());
+        if (length == 0)
+        {
+            const auto problem = notOwnText();
+            return noValue (problem.isNotEmpty() ? problem : quoted (trimmed) + " is not a number");
+        }
+        const auto number = readNumber (trimmed.substring (0, length));
+        const auto unit = ParameterIds::unitOf (parameter.getParameterID());
+        const auto written = trimmed.substring (length).trim();
+        const auto factor = unitFactor (unit, written);
+        if (!factor.has_value())
+        {
+            const auto problem = notOwnText();
+            if (problem.isNotEmpty())
+                return noValue (problem);
+            return noValue (unit == Unit::none ? "this setting takes no unit, not " + quoted (written)
+                                               : "the unit here is " + unitText (unit) + ", not " + quoted (written));
+        }
+
+        const auto plain = number.has_value() ? (float) (*number * *factor) : std::numeric_limits<float>::infinity();
+        if (!std::isfinite (plain))
+            return noValue (quoted (trimmed) + " is too large a number");
+        return { plain, {} };
+    }
+} // namespace
+
 std::optional<float> readValue (const juce::RangedAudioParameter& parameter, const juce::String& text)
 {
-    if (text.length() > maximumValueLength)
-        return std::nullopt;
-    const auto trimmed = text.trim();
-    if (const auto own = ownTextValue (parameter, trimmed))
-        return own;
+    return read (parameter, text).value;
+}
 
-    const auto length = numberLength (trimmed.getCharPointer());
-    if (length == 0)
-        return std::nullopt;
-    const auto number = readNumber (trimmed.substring (0, length));
-    const auto factor =
-        unitFactor (ParameterIds::unitOf (parameter.getParameterID()), trimmed.substring (length).trim());
-    if (!number.has_value() || !factor.has_value())
-        return std::nullopt;
-
-    const auto plain = (float) (*number * *factor);
-    return std::isfinite (plain) ? std::optional<float> (plain) : std::nullopt;
+juce::String whyNoValue (const juce::RangedAudioParameter& parameter, const juce::String& text)
+{
+    return read (parameter, text).problem;
 }
 
 juce::String valueText (const juce::RangedAudioParameter& parameter)

@@ -27,6 +27,10 @@ std::optional<double> readNumber (const juce::String& text);
 // value of this parameter.
 std::optional<float> readValue (const juce::RangedAudioParameter& parameter, const juce::String& text);
 
+// Why readValue reads no value from `text`, as a short sentence for the user ("'loud' is not a
+// number"); empty when it reads one.
+juce::String whyNoValue (const juce::RangedAudioParameter& parameter, const juce::String& text);
+
 // The parameter's current value as readValue reads it back: the number at the parameter's own
 // resolution without a unit, or the text of a choice or switch ("4x", "on").
 juce::String valueText (const juce::RangedAudioParameter& parameter);

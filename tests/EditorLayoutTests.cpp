@@ -1,6 +1,7 @@
 // Where every control of the window sits on the 1100 x 550 canvas, what it is drawn with, and
-// which one lies above where they overlap.
+// which one lies above where they overlap; the corner grip clear of the faceplate's screw.
 #include "EditorTestSupport.h"
+#include "PictureTestHelpers.h"
 
 #include <BinaryData.h>
 
@@ -92,6 +93,41 @@ TEST_F (EditorLayout, TheCornerGripLiesUnscaledAboveEverythingInTheBottomRightCo
     EXPECT_EQ (grip.getBounds(), juce::Rectangle<int> (807, 394, 18, 18));
     EXPECT_TRUE (grip.getTransform().isIdentity());
     EXPECT_TRUE (grip.isAlwaysOnTop());
+}
+
+// The grip is drawn over the faceplate's bottom-right screw (at 1086, 536 on the canvas, 13
+// pixels across with its shadow a pixel lower) at every size the grip can give: the screw's pixels
+// are the same with and without the grip, while the grip still draws its ridges in the corner.
+TEST_F (EditorLayout, TheCornerGripLeavesTheBottomRightScrewInSightAtEverySize)
+{
+    open();
+    auto& grip = childAt<juce::ResizableCornerComponent> (Stack::cornerGrip);
+    for (const auto width : { 550, 700, 825, 1100, 1375, 1650 })
+    {
+        SCOPED_TRACE (width);
+        editor->setSize (width, width / 2);
+        const auto scale = width / 1100.0f;
+        grip.setVisible (true);
+        const auto withGrip = PictureTestHelpers::render (*editor);
+        grip.setVisible (false);
+        const auto without = PictureTestHelpers::render (*editor);
+        grip.setVisible (true);
+
+        const auto screw = juce::Point<float> (1086.0f, 536.5f) * scale;
+        const auto reach = 7.5f * scale + 1.0f; // the screw and its shadow, and a smoothed edge
+        int screwPixelsChanged = 0, gripPixels = 0;
+        for (int y = grip.getY(); y < grip.getBottom(); ++y)
+            for (int x = grip.getX(); x < grip.getRight(); ++x)
+            {
+                const auto changed = withGrip.getPixelAt (x, y) != without.getPixelAt (x, y);
+                const auto onScrew =
+                    juce::Point<float> ((float) x + 0.5f, (float) y + 0.5f).getDistanceFrom (screw) <= reach;
+                screwPixelsChanged += changed && onScrew ? 1 : 0;
+                gripPixels += changed ? 1 : 0;
+            }
+        EXPECT_EQ (screwPixelsChanged, 0);
+        EXPECT_GT (gripPixels, 20);
+    }
 }
 
 struct SliderCase

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 namespace
 {
@@ -53,18 +54,15 @@ struct CornerDragCase
     int width;
     int height;
     double storedRatio;
-    int reopenedWidth;
-    int reopenedHeight;
 };
 
-// Widths whose single-precision quotient by 1100 rounds down come back a pixel narrower.
 TEST_F (EditorSize, DraggingTheCornerStoresTheScaleAndTheNextWindowOpensAtIt)
 {
     const CornerDragCase cases[] = {
-        { { 2000.0f, 1000.0f }, 1650, 825, 1.5, 1650, 825 },
-        { { -1000.0f, -1000.0f }, 550, 275, 0.5, 550, 275 },
-        { { -125.0f, -62.0f }, 700, 350, (double) (700.0f / 1100.0f), 699, 349 },
-        { { 175.0f, 88.0f }, 1000, 500, (double) (1000.0f / 1100.0f), 1000, 500 },
+        { { 2000.0f, 1000.0f }, 1650, 825, 1.5 },
+        { { -1000.0f, -1000.0f }, 550, 275, 0.5 },
+        { { -125.0f, -62.0f }, 700, 350, 700.0 / 1100.0 },
+        { { 175.0f, 88.0f }, 1000, 500, 1000.0 / 1100.0 },
     };
 
     for (const auto& c : cases)
@@ -76,14 +74,40 @@ TEST_F (EditorSize, DraggingTheCornerStoresTheScaleAndTheNextWindowOpensAtIt)
         EXPECT_EQ (editor->getHeight(), c.height);
         close();
 
-        EXPECT_EQ (storedRatio(), c.storedRatio);
+        EXPECT_NEAR (storedRatio().value_or (0.0), c.storedRatio, 1e-12);
 
         open();
-        EXPECT_EQ (editor->getWidth(), c.reopenedWidth);
-        EXPECT_EQ (editor->getHeight(), c.reopenedHeight);
+        EXPECT_EQ (editor->getWidth(), c.width);
+        EXPECT_EQ (editor->getHeight(), c.height);
         close();
         settingsFile().deleteFile();
     }
+}
+
+// Every width the grip can leave comes back as it was, however often the window is reopened.
+TEST_F (EditorSize, EveryWidthSurvivesAnyNumberOfReopenings)
+{
+    std::vector<int> drifted;
+    for (int width = 550; width <= 1650; ++width)
+    {
+        open();
+        editor->setBoundsConstrained ({ width, width / 2 });
+        ASSERT_EQ (editor->getWidth(), width);
+        close();
+
+        for (int reopening = 0; reopening < (width % 100 == 0 ? 20 : 2); ++reopening)
+        {
+            open();
+            const auto kept = editor->getWidth() == width && editor->getHeight() == width / 2;
+            close();
+            if (!kept)
+            {
+                drifted.push_back (width);
+                break;
+            }
+        }
+    }
+    EXPECT_TRUE (drifted.empty()) << drifted.size() << " widths drift, the first " << drifted.front();
 }
 
 TEST_F (EditorSize, TheHostMayOnlyResizeWithinTheLimitsAtTwoToOne)
@@ -209,7 +233,7 @@ TEST_F (EditorSize, InAnLv2HostOnlyTheGripChangesTheSizeTheNextWindowOpensAt)
             grip->mouseUp (mouseEventOn (*grip, { 52.0f, 26.0f }));
             EXPECT_EQ (lv2Editor.getBounds(), juce::Rectangle<int> (0, 0, 1000, 500));
         });
-    EXPECT_EQ (storedRatio(), (double) (1000.0f / 1100.0f));
+    EXPECT_NEAR (storedRatio().value_or (0.0), 1000.0 / 1100.0, 1e-12);
 }
 
 // The window as drawn, without the corner grip: the grip sits in the window's corner wherever the

@@ -1,6 +1,7 @@
 // The preset strip's undo, redo, A/B and clipboard keys and the message line: present with their
 // pictures at every size of the window, each under its own place on the faceplate, and wired to
-// what it does; Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y from wherever the focus is.
+// what it does, each with a tooltip; Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y from wherever the focus is;
+// messages that go after a while, a paste's whole report in the message's tooltip.
 #include "EditorTestSupport.h"
 
 #include <BinaryData.h>
@@ -194,5 +195,67 @@ TEST_F (EditorWorkflow, CopyPutsTheSettingsOnTheClipboardAndPasteTakesThemWithAM
     click (Stack::pasteButton);
     EXPECT_FLOAT_EQ (plainValue (ParameterIds::midGain), -4.0f);
     EXPECT_EQ (message(), "Nothing pasted: 'a shopping list' is not ID=value");
+}
+
+TEST_F (EditorWorkflow, AMessageGoesAfterAWhileAndAPasteShowsEveryProblemInItsTooltip)
+{
+    open();
+    auto& line = childAt<MessageLine> (Stack::messageLine);
+    juce::SystemClipboard::copyTextToClipboard ("knob6=-4\nknob99=1\nknob5=loud\nknob15=-1\n");
+    click (Stack::pasteButton);
+    EXPECT_EQ (message(), "Pasted 1 setting; not read: unknown ID 'knob99' and 2 more");
+    EXPECT_EQ (line.getTooltip(),
+               "unknown ID 'knob99'\n'knob5=loud' has no value of knob5\n'knob15=-1' is outside 0 to 100");
+    // The tooltip window finds the line under the pointer.
+    EXPECT_EQ (childAtCanvasPoint ({ 800.0f, 41.0f }), &line);
+
+    EXPECT_TRUE (line.isTimerRunning());
+    EXPECT_EQ (line.getTimerInterval(), MessageLine::showMilliseconds);
+    line.timerCallback();
+    EXPECT_EQ (message(), "");
+    EXPECT_EQ (line.getTooltip(), "");
+    EXPECT_FALSE (line.isTimerRunning());
+    EXPECT_NE (childAtCanvasPoint ({ 800.0f, 41.0f }), &line);
+
+    // A message with nothing more to tell has no tooltip, and its time starts afresh.
+    click (Stack::pasteButton);
+    line.stopTimer();
+    click (Stack::copyButton);
+    EXPECT_EQ (message(), "Settings copied as text");
+    EXPECT_EQ (line.getTooltip(), "");
+    EXPECT_TRUE (line.isTimerRunning());
+}
+
+struct TooltipCase
+{
+    const char* name;
+    juce::Point<float> canvasPoint;
+    const char* tooltip;
+};
+
+TEST_F (EditorWorkflow, EveryKeyOfThePresetStripSaysWhatItDoes)
+{
+    const TooltipCase cases[] = {
+        { "Undo Button", { 54, 524 }, "Undo (Ctrl+Z)" },
+        { "Redo Button", { 84, 524 }, "Redo (Ctrl+Shift+Z or Ctrl+Y)" },
+        { "A Button", { 126, 524 }, "Settings A: click to compare with B" },
+        { "B Button", { 154, 524 }, "Settings B: click to compare with A" },
+        { "Copy To Other Slot Button", { 182, 524 }, "Copy these settings over the other slot's" },
+        { "Copy Settings Button", { 228, 524 }, "Copy the settings to the clipboard as text" },
+        { "Paste Settings Button", { 258, 524 }, "Paste settings from the clipboard" },
+        { "Previous Preset Button", { 660, 524 }, "Previous preset" },
+        { "Next Preset Button", { 690, 524 }, "Next preset" },
+        { "Save Button", { 729, 524 }, "Save the settings as a preset" },
+        { "Delete Button", { 809, 524 }, "Delete the selected preset" },
+    };
+
+    open();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto& button = childNamed (c.name);
+        EXPECT_EQ (button.getTooltip(), c.tooltip);
+        EXPECT_EQ (childAtCanvasPoint (c.canvasPoint), &button);
+    }
 }
 } // namespace

@@ -1,6 +1,7 @@
 // A right-click or Ctrl+click on a knob or the low-cut slider opens a field showing its value;
-// Enter sets what was typed, clamped, as one step; Escape, a click elsewhere or text that is no
-// value changes nothing. A double-click still resets.
+// Enter sets what was typed, clamped, as one step; text that is no value changes nothing and the
+// message line says what is wrong with it; Escape or a click elsewhere changes nothing. A
+// double-click still resets.
 #include "EditorTestSupport.h"
 
 namespace
@@ -82,20 +83,49 @@ TEST_F (ExactValue, CtrlClickOpensItTooAndATypedValueIsOneStep)
     EXPECT_FALSE (processor.editHistory->canUndo());
 }
 
-TEST_F (ExactValue, EscapeAClickElsewhereOrTextThatIsNoValueChangeNothing)
+struct NoValueCase
 {
-    const char* const noValues[] = { "", "loud", "nan", "inf", "-inf", "1e999", "3 Hz" };
+    const char* typed;
+    const char* message;
+};
+
+TEST_F (ExactValue, TextThatIsNoValueChangesNothingAndSaysWhatIsWrongWithTheFieldStillOpen)
+{
+    const NoValueCase cases[] = {
+        { "", "LBandGain: no value was typed" },
+        { "loud", "LBandGain: 'loud' is not a number" },
+        { "nan", "LBandGain: 'nan' is not a number" },
+        { "inf", "LBandGain: 'inf' is not a number" },
+        { "-inf", "LBandGain: '-inf' is not a number" },
+        { "1e999", "LBandGain: '1e999' is too large a number" },
+        { "3 Hz", "LBandGain: the unit here is dB, not 'Hz'" },
+    };
 
     open();
     setParameter (ParameterIds::lowGain, 2.0f);
-    for (const auto* text : noValues)
+    auto& message = childAt<MessageLine> (Stack::messageLine);
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (text);
+        SCOPED_TRACE (c.typed);
         openOn (4);
-        type (text);
-        EXPECT_FALSE (field().isVisible());
+        type (c.typed);
+        EXPECT_EQ (message.getText(), c.message);
+        EXPECT_TRUE (field().isOpenFor (slider (4)));
+        EXPECT_EQ (field().getHighlightedText(), field().getText()); // ready to be typed over
         EXPECT_FLOAT_EQ (plainValue (ParameterIds::lowGain), 2.0f);
+
+        // A second try with a value goes through.
+        type ("-1");
+        EXPECT_FALSE (field().isVisible());
+        EXPECT_FLOAT_EQ (plainValue (ParameterIds::lowGain), -1.0f);
+        setParameter (ParameterIds::lowGain, 2.0f);
     }
+}
+
+TEST_F (ExactValue, EscapeOrAClickElsewhereChangeNothing)
+{
+    open();
+    setParameter (ParameterIds::lowGain, 2.0f);
 
     openOn (4);
     type ("5", juce::KeyPress::escapeKey);

@@ -1,5 +1,6 @@
 #include "PresetTestSupport.h"
 
+#include <functional>
 #include <initializer_list>
 
 namespace
@@ -176,6 +177,85 @@ TEST_F (PresetBoxText, AParameterChangeMarksTheChosenPresetAsModifiedOnce)
     openBox();
     EXPECT_EQ (box->getText(), "A*");
     EXPECT_TRUE (isModified());
+}
+
+struct ReturnCase
+{
+    const char* name;
+    std::function<void()> goBack;
+    bool redoKept;
+};
+
+TEST_F (PresetBoxText, SettingsBackAtThePresetsOwnLoseTheMarkWithoutAReload)
+{
+    const ReturnCase cases[] = {
+        { "set back by hand", [this] { setParameter (ParameterIds::inputGain, 3.0f); }, false },
+        { "undone",
+          [this]
+          {
+              while (processor.editHistory->undo())
+                  ;
+          },
+          true },
+    };
+
+    makePreset ("A.rcp", 3.0f);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        openBox();
+        choose ("A");
+        processor.editHistory->clear();
+
+        // Two changes as the user's gestures: the second one, still away from A's, keeps the mark.
+        auto& parameter = *processor.valueTreeState->getParameter (ParameterIds::inputGain);
+        for (const auto gain : { 6.0f, -2.0f })
+        {
+            setAsOneGesture (parameter, parameter.convertTo0to1 (gain));
+            writeParametersToTree();
+        }
+        ASSERT_EQ (box->getText(), "A*");
+
+        c.goBack();
+        writeParametersToTree();
+        EXPECT_EQ (box->getText(), "A");
+        EXPECT_FALSE (isModified());
+        EXPECT_EQ (box->getSelectedItemIndex(), 0);
+        // Nothing is loaded again, so the history keeps what it had.
+        deliverPendingMessages();
+        EXPECT_NEAR (inputGain(), 3.0f, 0.01f);
+        EXPECT_EQ (processor.editHistory->canRedo(), c.redoKept);
+
+        // A change afterwards marks it again.
+        setParameter (ParameterIds::lowGain, 1.0f);
+        writeParametersToTree();
+        EXPECT_EQ (box->getText(), "A*");
+        setParameter (ParameterIds::lowGain, 0.0f);
+        writeParametersToTree();
+    }
+}
+
+TEST_F (PresetBoxText, APresetSavedHereIsTheOneComeBackTo)
+{
+    makePreset ("A.rcp", 3.0f);
+    openBox();
+    choose ("A");
+    setParameter (ParameterIds::inputGain, 5.0f);
+    writeParametersToTree();
+    processor.presetManager->savePresetInternal (box.get(), presetFile ("B.rcp"));
+    box->refreshMenu();
+    ASSERT_EQ (box->getText(), "B");
+
+    for (const auto gain : { 3.0f, 5.0f })
+    {
+        setParameter (ParameterIds::inputGain, gain);
+        writeParametersToTree();
+    }
+    // A's settings were passed on the way without counting: B is the preset now.
+    EXPECT_EQ (box->getText(), "B");
+    setParameter (ParameterIds::inputGain, 3.0f);
+    writeParametersToTree();
+    EXPECT_EQ (box->getText(), "B*");
 }
 
 TEST_F (PresetBoxText, AModifiedStateWithNothingSelectedShowsTheMarkAlone)

@@ -95,6 +95,46 @@ TEST_F (TypedValue, EachKindReadsItsUnitsAndTexts)
         const auto read = settingstext::readValue (parameter (c.parameterId), juce::String::fromUTF8 (c.typed));
         ASSERT_EQ (read.has_value(), c.expected.has_value());
         EXPECT_FLOAT_EQ (read.value_or (0.0f), c.expected.value_or (0.0f));
+        // A reason is given exactly where there is no value.
+        EXPECT_EQ (settingstext::whyNoValue (parameter (c.parameterId), juce::String::fromUTF8 (c.typed)).isEmpty(),
+                   c.expected.has_value());
+    }
+}
+
+struct ProblemCase
+{
+    const char* parameterId;
+    juce::String typed;
+    const char* problem;
+};
+
+TEST_F (TypedValue, TextThatIsNoValueIsToldWhatIsWrongWithIt)
+{
+    const ProblemCase cases[] = {
+        { id::lowGain, "", "no value was typed" },
+        { id::lowGain, "   ", "no value was typed" },
+        { id::lowGain, "loud", "'loud' is not a number" },
+        { id::lowGain, "nan", "'nan' is not a number" },
+        { id::lowGain, "3 Hz", "the unit here is dB, not 'Hz'" },
+        { id::lowFrequency, "110 dB", "the unit here is Hz, not 'dB'" },
+        { id::mix, "40 dB", "the unit here is %, not 'dB'" },
+        { id::lowQ, "0.7 Hz", "this setting takes no unit, not 'Hz'" },
+        { id::lowGain, "1e999", "'1e999' is too large a number" },
+        { id::highFrequency, "1e38k", "'1e38k' is too large a number" },
+        { id::oversampling, "16x", "'16x' is none of off, 2x, 4x, 8x" },
+        { id::oversampling, "fast", "'fast' is none of off, 2x, 4x, 8x" },
+        { id::lowOn, "maybe", "'maybe' is neither on nor off" },
+        { id::lowOn, "2 dB", "'2 dB' is neither on nor off" },
+        { id::lowGain,
+          juce::String::repeatedString ("1", settingstext::maximumValueLength + 1),
+          "the text is too long to be a value" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.parameterId) + " <- '" + c.typed + "'");
+        EXPECT_FALSE (settingstext::readValue (parameter (c.parameterId), c.typed).has_value());
+        EXPECT_EQ (settingstext::whyNoValue (parameter (c.parameterId), c.typed), c.problem);
     }
 }
 

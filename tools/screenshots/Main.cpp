@@ -128,15 +128,11 @@ bool writeWorkflowSnapshot (RodarororAudioProcessor& processor, int width, const
         knob->mouseDown (rightClick);
     }
 
+    // The keyboard focus needs a window on the screen: the editor is told the drive knob has it,
+    // as the desktop would tell it.
+    if (auto* ours = dynamic_cast<juce::FocusChangeListener*> (editor.get()))
+        ours->globalFocusChanged (editor->getChildComponent (15));
     auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-
-    // The keyboard focus needs a window on the screen: the mark the editor paints round the
-    // focused control is drawn here as it would be with the drive knob focused.
-    if (auto* driveKnob = editor->getChildComponent (15))
-    {
-        juce::Graphics g (image);
-        RodarororAudioProcessorEditor::paintFocusMark (g, *driveKnob);
-    }
 
     file.deleteFile();
     juce::FileOutputStream stream (file);
