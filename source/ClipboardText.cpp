@@ -1,5 +1,7 @@
 #include "ClipboardText.h"
 
+// The framework's own X11 connection, whose requests this reader must not overtake.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #if JUCE_LINUX || JUCE_BSD
@@ -105,6 +107,15 @@ namespace
 
         Reading read()
         {
+            // A copy made by this process claims the selection on the framework's connection,
+            // where the claim may still wait unsent: a round trip there sends it, so that this
+            // connection sees the owner it has.
+            if (auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating())
+                if (auto* frameworkDisplay = windowSystem->getDisplay())
+                {
+                    const juce::XWindowSystemUtilities::ScopedXLock lock;
+                    juce::X11Symbols::getInstance()->xSync (frameworkDisplay, False);
+                }
             const auto owner = x.getSelectionOwner (display, clipboard);
             if (owner == None)
                 return {};
