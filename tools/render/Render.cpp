@@ -337,7 +337,7 @@ juce::Result planJob (const juce::File& input,
     job.depth = options.depth.value_or (defaultDepth (description, job.format));
     if (auto fits = checkDepth (job.format, job.depth); fits.failed())
         return fail (fits.getErrorMessage() + ": " + name);
-    const auto frames = juce::jmin (reader->lengthInSamples, readers.integrityOf (*reader, input).framesPresent);
+    const auto frames = readers.integrityOf (*reader, input).framesPresent;
     if (auto fits = checkLength (job.format, job.depth, (int) reader->numChannels, frames); fits.failed())
         return fail (fits.getErrorMessage() + ": " + name);
     // A writer may refuse the rate (FLAC's above 655350 Hz): said before anything is rendered.
