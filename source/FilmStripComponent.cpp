@@ -13,28 +13,9 @@ int frameIndexFor (float proportion, int numFrames)
     return juce::jlimit (0, juce::jmax (0, numFrames - 1), juce::roundToInt (scaled));
 }
 
-void drawFrame (
-    juce::Graphics& g, const juce::Image& filmStrip, int numFrames, float proportion, juce::Rectangle<int> destination)
+void drawFrame (juce::Graphics& g, const FramedPicture& filmStrip, float proportion, juce::Rectangle<int> destination)
 {
-    if (numFrames <= 0 || !filmStrip.isValid())
-        return;
-
-    // Rows left over below the last whole frame are never shown.
-    const auto frameHeight = filmStrip.getHeight() / numFrames;
-
-    if (frameHeight == 0)
-        return;
-
-    const auto frame = frameIndexFor (proportion, numFrames);
-    g.drawImage (filmStrip,
-                 destination.getX(),
-                 destination.getY(),
-                 destination.getWidth(),
-                 destination.getHeight(),
-                 0,
-                 frame * frameHeight,
-                 filmStrip.getWidth(),
-                 frameHeight);
+    filmStrip.drawFrame (g, frameIndexFor (proportion, filmStrip.getNumFrames()), destination);
 }
 } // namespace FilmStrip
 
@@ -62,13 +43,11 @@ void FilmStripLookAndFeel::drawFrameForSlider (juce::Graphics& g,
                                                juce::Rectangle<int> destination,
                                                const juce::Slider& slider) const
 {
-    FilmStrip::drawFrame (
-        g, filmStrip, numFrames, FilmStrip::proportionOf (slider.getValue(), slider.getRange()), destination);
+    FilmStrip::drawFrame (g, filmStrip, FilmStrip::proportionOf (slider.getValue(), slider.getRange()), destination);
 }
 
-FilmStripDisplay::FilmStripDisplay (juce::Image strip, int frameCount)
+FilmStripDisplay::FilmStripDisplay (FramedPicture strip)
     : filmStrip (std::move (strip))
-    , numFrames (frameCount)
 {
     value.addListener (this);
 }
@@ -82,7 +61,7 @@ void FilmStripDisplay::paint (juce::Graphics& g)
 {
     g.setOpacity (1.0f);
     const auto proportion = range.convertTo0to1 ((float) value.getValue());
-    FilmStrip::drawFrame (g, filmStrip, numFrames, proportion, getLocalBounds());
+    FilmStrip::drawFrame (g, filmStrip, proportion, getLocalBounds());
 }
 
 void FilmStripDisplay::valueChanged (juce::Value&)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "artwork/FramedPicture.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// A film strip is one picture holding numFrames equal frames stacked top to bottom. Every
-// control drawn from a strip picks its frame with the same rule, so a given proportion always
-// lands on the same frame whichever control shows it.
+// A film strip is a picture of equal frames, one for each position along a control's travel.
+// Every control drawn from a strip picks its frame with the same rule, so a given proportion
+// always lands on the same frame whichever control shows it.
 namespace FilmStrip
 {
 // Where a value lies between the ends of a range, linearly, with no skew and no clamping. The
@@ -16,10 +18,8 @@ float proportionOf (double value, juce::Range<double> range);
 // clamped to the strip; a NaN or infinite proportion gives frame 0.
 int frameIndexFor (float proportion, int numFrames);
 
-// Draws the frame for the proportion scaled into the destination. Draws nothing for a null
-// picture, no frames, or frames less than a pixel high.
-void drawFrame (
-    juce::Graphics& g, const juce::Image& filmStrip, int numFrames, float proportion, juce::Rectangle<int> destination);
+// Draws the frame for the proportion to fill the destination. Draws nothing without a picture.
+void drawFrame (juce::Graphics& g, const FramedPicture& filmStrip, float proportion, juce::Rectangle<int> destination);
 } // namespace FilmStrip
 
 // Draws rotary and linear sliders as frames of a film strip. The frame follows the raw value
@@ -49,8 +49,7 @@ public:
                            juce::Slider::SliderStyle style,
                            juce::Slider& slider) override;
 
-    juce::Image filmStrip;
-    int numFrames = 0;
+    FramedPicture filmStrip;
 
 private:
     void drawFrameForSlider (juce::Graphics& g, juce::Rectangle<int> destination, const juce::Slider& slider) const;
@@ -61,7 +60,7 @@ private:
 class FilmStripDisplay : public juce::Component, public juce::Value::Listener
 {
 public:
-    FilmStripDisplay (juce::Image strip, int frameCount);
+    explicit FilmStripDisplay (FramedPicture strip);
     ~FilmStripDisplay() override;
 
     void paint (juce::Graphics& g) override;
@@ -69,8 +68,7 @@ public:
 
     juce::Value value;
     juce::NormalisableRange<float> range;
-    juce::Image filmStrip;
-    int numFrames = 0;
+    FramedPicture filmStrip;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilmStripDisplay)

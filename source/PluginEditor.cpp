@@ -2,8 +2,6 @@
 
 #include "ClipboardText.h"
 
-#include <BinaryData.h>
-
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -14,7 +12,6 @@ namespace
 {
 constexpr int canvasWidth = 1100;
 constexpr int canvasHeight = 550;
-constexpr int stripFrames = 129;
 constexpr float smallestScale = 0.5f;
 constexpr float largestScale = 1.5f;
 
@@ -22,11 +19,6 @@ juce::File& settingsFolderOverride()
 {
     static juce::File folder;
     return folder;
-}
-
-juce::Image embeddedPicture (const void* data, int size)
-{
-    return juce::ImageCache::getFromMemory (data, size);
 }
 
 enum class Strip
@@ -150,18 +142,54 @@ void WindowSizeConstrainer::checkBounds (juce::Rectangle<int>& bounds,
     if (takeHostWindowSizes && bounds.getWidth() == limits.getWidth() && bounds.getHeight() == limits.getHeight())
         return;
 
+    if (const auto screen = screenArea(); !screen.isEmpty())
+        bounds = fittedToScreen (bounds, screen.getWidth(), screen.getHeight(), isStretchingTop, isStretchingLeft);
+
     juce::ComponentBoundsConstrainer::checkBounds (
         bounds, previousBounds, limits, isStretchingTop, isStretchingLeft, isStretchingBottom, isStretchingRight);
+}
+
+juce::Rectangle<int> WindowSizeConstrainer::fittedToScreen (
+    juce::Rectangle<int> bounds, int screenWidth, int screenHeight, bool isStretchingTop, bool isStretchingLeft)
+{
+    const auto widest = std::min (screenWidth, 2 * screenHeight);
+    if (bounds.getWidth() <= widest && bounds.getHeight() <= widest / 2)
+        return bounds;
+
+    // The edges the drag does not move stay where they are.
+    return { isStretchingLeft ? bounds.getRight() - widest : bounds.getX(),
+             isStretchingTop ? bounds.getBottom() - widest / 2 : bounds.getY(),
+             widest,
+             widest / 2 };
+}
+
+void WindowSizeConstrainer::keepWithinScreenOf (juce::Component& window)
+{
+    windowOnScreen = &window;
+}
+
+juce::Rectangle<int> WindowSizeConstrainer::screenArea() const
+{
+    if (windowOnScreen == nullptr || !windowOnScreen->isShowing())
+        return {};
+
+    const auto* display =
+        juce::Desktop::getInstance().getDisplays().getDisplayForRect (windowOnScreen->getScreenBounds());
+    return display != nullptr ? windowOnScreen->getLocalArea (nullptr, display->userArea) : juce::Rectangle<int>();
 }
 
 void WindowSizeConstrainer::resizeStart()
 {
     gripIsDragged = true;
+    liveResize = std::make_unique<FramedPicture::ScopedLiveResize>();
 }
 
 void WindowSizeConstrainer::resizeEnd()
 {
     gripIsDragged = false;
+    liveResize.reset();
+    if (windowOnScreen != nullptr)
+        windowOnScreen->repaint();
 }
 
 bool WindowSizeConstrainer::isSizeToRemember() const
@@ -175,16 +203,12 @@ RodarororAudioProcessorEditor::RodarororAudioProcessorEditor (RodarororAudioProc
     , windowSizeConstrainer (processorToEdit.wrapperType == juce::AudioProcessor::wrapperType_LV2)
     , presetBox (*processorToEdit.presetManager)
 {
-    const auto giveStrip = [] (FilmStripLookAndFeel& stripLookAndFeel, const void* data, int size)
-    {
-        stripLookAndFeel.filmStrip = embeddedPicture (data, size);
-        stripLookAndFeel.numFrames = stripFrames;
-    };
-    giveStrip (frequencyKnobLookAndFeel, BinaryData::frequency_knob_png, BinaryData::frequency_knob_pngSize);
-    giveStrip (gainKnobLookAndFeel, BinaryData::gain_knob_png, BinaryData::gain_knob_pngSize);
-    giveStrip (smallKnobLookAndFeel, BinaryData::small_knob_png, BinaryData::small_knob_pngSize);
-    giveStrip (driveKnobLookAndFeel, BinaryData::drive_knob_png, BinaryData::drive_knob_pngSize);
-    giveStrip (lowCutLookAndFeel, BinaryData::low_cut_slider_png, BinaryData::low_cut_slider_pngSize);
+    using artwork::Picture;
+    frequencyKnobLookAndFeel.filmStrip = paintedPicture (Picture::frequencyKnob);
+    gainKnobLookAndFeel.filmStrip = paintedPicture (Picture::gainKnob);
+    smallKnobLookAndFeel.filmStrip = paintedPicture (Picture::smallKnob);
+    driveKnobLookAndFeel.filmStrip = paintedPicture (Picture::driveKnob);
+    lowCutLookAndFeel.filmStrip = paintedPicture (Picture::lowCutSlider);
 
     const auto lookAndFeelFor = [this] (Strip strip) -> FilmStripLookAndFeel&
     {
@@ -214,37 +238,35 @@ RodarororAudioProcessorEditor::RodarororAudioProcessorEditor (RodarororAudioProc
         sliders[i]->setLookAndFeel (&lookAndFeelFor (strip));
     }
 
-    driveGlow = std::make_unique<FilmStripDisplay> (
-        embeddedPicture (BinaryData::drive_glow_png, BinaryData::drive_glow_pngSize), stripFrames);
+    driveGlow = std::make_unique<FilmStripDisplay> (paintedPicture (Picture::driveGlow));
     addAndMakeVisible (*driveGlow);
 
     addAndMakeVisible (presetBox);
     presetBox.setLookAndFeel (&presetLookAndFeel);
 
-    saveButton.buttonImage = embeddedPicture (BinaryData::save_button_png, BinaryData::save_button_pngSize);
+    saveButton.picture = paintedPicture (Picture::saveKey);
     saveButton.onClick = [this] { audioProcessor.presetManager->savePreset (presetBox); };
     addAndMakeVisible (saveButton);
 
-    deleteButton.buttonImage = embeddedPicture (BinaryData::delete_button_png, BinaryData::delete_button_pngSize);
+    deleteButton.picture = paintedPicture (Picture::deleteKey);
     deleteButton.onClick = [this] { audioProcessor.presetManager->deleteSelectedPreset (presetBox); };
     addAndMakeVisible (deleteButton);
 
-    previousPresetButton.buttonImage =
-        embeddedPicture (BinaryData::previous_button_png, BinaryData::previous_button_pngSize);
+    previousPresetButton.picture = paintedPicture (Picture::previousKey);
     previousPresetButton.onClick = [this] { presetBox.selectPreviousPreset(); };
     addAndMakeVisible (previousPresetButton);
 
-    nextPresetButton.buttonImage = embeddedPicture (BinaryData::next_button_png, BinaryData::next_button_pngSize);
+    nextPresetButton.picture = paintedPicture (Picture::nextKey);
     nextPresetButton.onClick = [this] { presetBox.selectNextPreset(); };
     addAndMakeVisible (nextPresetButton);
 
-    const auto leverSwitch = embeddedPicture (BinaryData::lever_switch_png, BinaryData::lever_switch_pngSize);
-    const auto powerLamp = embeddedPicture (BinaryData::power_lamp_png, BinaryData::power_lamp_pngSize);
-    const auto smallLamp = embeddedPicture (BinaryData::small_lamp_png, BinaryData::small_lamp_pngSize);
+    const auto leverSwitch = paintedPicture (Picture::leverSwitch);
+    const auto powerLamp = paintedPicture (Picture::powerLamp);
+    const auto smallLamp = paintedPicture (Picture::smallLamp);
 
     // Each switch starts on; its attachment then turns it off where its parameter is off, and
     // the framework keeps that first click from being sent back to the parameter.
-    const std::pair<Retrotogglebutton*, const juce::Image*> switchPictures[] = {
+    const std::pair<Retrotogglebutton*, const FramedPicture*> switchPictures[] = {
         { &driveTypeButton, &leverSwitch }, { &prePostButton, &leverSwitch }, { &powerButton, &powerLamp },
         { &driveButton, &smallLamp },       { &lowBandButton, &smallLamp },   { &midBandButton, &smallLamp },
         { &highBandButton, &smallLamp },    { &airBandButton, &smallLamp },   { &lowCutButton, &smallLamp },
@@ -252,7 +274,7 @@ RodarororAudioProcessorEditor::RodarororAudioProcessorEditor (RodarororAudioProc
 
     for (const auto& [button, picture] : switchPictures)
     {
-        button->buttonImage = *picture;
+        button->picture = *picture;
         button->setToggleState (true, juce::dontSendNotification);
         addAndMakeVisible (*button);
     }
@@ -261,15 +283,13 @@ RodarororAudioProcessorEditor::RodarororAudioProcessorEditor (RodarororAudioProc
     addAndMakeVisible (oversamplingBox);
     oversamplingBox.setLookAndFeel (&presetLookAndFeel);
 
-    const auto givePicture = [] (auto& key, const void* data, int size)
-    { key.buttonImage = embeddedPicture (data, size); };
-    givePicture (undoButton, BinaryData::undo_button_png, BinaryData::undo_button_pngSize);
-    givePicture (redoButton, BinaryData::redo_button_png, BinaryData::redo_button_pngSize);
-    givePicture (slotAButton, BinaryData::slot_a_button_png, BinaryData::slot_a_button_pngSize);
-    givePicture (slotBButton, BinaryData::slot_b_button_png, BinaryData::slot_b_button_pngSize);
-    givePicture (copySlotButton, BinaryData::copy_slot_button_png, BinaryData::copy_slot_button_pngSize);
-    givePicture (copyButton, BinaryData::copy_button_png, BinaryData::copy_button_pngSize);
-    givePicture (pasteButton, BinaryData::paste_button_png, BinaryData::paste_button_pngSize);
+    undoButton.picture = paintedPicture (Picture::undoKey);
+    redoButton.picture = paintedPicture (Picture::redoKey);
+    slotAButton.picture = paintedPicture (Picture::slotAKey);
+    slotBButton.picture = paintedPicture (Picture::slotBKey);
+    copySlotButton.picture = paintedPicture (Picture::copySlotKey);
+    copyButton.picture = paintedPicture (Picture::copyKey);
+    pasteButton.picture = paintedPicture (Picture::pasteKey);
     // The keys' pictures are small signs: each says in words what it does.
     const std::pair<juce::Button*, const char*> strip[] = {
         { &undoButton, "Undo (Ctrl+Z)" },
@@ -381,6 +401,7 @@ RodarororAudioProcessorEditor::RodarororAudioProcessorEditor (RodarororAudioProc
     // Above every control, shown only while a value is typed.
     addChildComponent (exactValueField);
 
+    windowSizeConstrainer.keepWithinScreenOf (*this);
     setConstrainer (&windowSizeConstrainer);
     getConstrainer()->setFixedAspectRatio (2.0);
     getConstrainer()->setSizeLimits ((int) (canvasWidth * smallestScale),
@@ -444,9 +465,8 @@ juce::ResizableCornerComponent* RodarororAudioProcessorEditor::cornerGrip() cons
 void RodarororAudioProcessorEditor::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (faceplateEdgeArgb));
-    g.setColour (juce::Colours::black);
-    background = embeddedPicture (BinaryData::background_png, BinaryData::background_pngSize);
-    g.drawImageTransformed (background, faceplateTransform);
+    g.addTransform (faceplateTransform);
+    background.drawFrame (g, 0, { canvasWidth, canvasHeight });
 }
 
 void RodarororAudioProcessorEditor::paintOverChildren (juce::Graphics& g)

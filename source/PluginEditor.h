@@ -44,6 +44,7 @@ private:
 // LV2 wrapper hands the editor the size of the host's window without asking what fits, and the
 // editor takes it as it stands and draws the faceplate fitted inside, rather than growing past the
 // window and being cut off.
+// Nor does it let a drag make the window larger than the screen it is on.
 // It also tells whether a size is the user's to keep. An LV2 host's window may be a pixel or more
 // short of the size the editor asked for, and is handed over on every opening: there only a drag
 // of the grip sets the size the next window opens at, or each reopening would walk it down.
@@ -65,9 +66,24 @@ public:
 
     bool isSizeToRemember() const;
 
+    // Once the window is on a screen, no drag takes it past that screen's usable area: its grip
+    // and the host's buttons would go out of reach, and the size be kept for every later window.
+    // While the grip is dragged its pictures are stretched, and drawn sharp when it is let go.
+    void keepWithinScreenOf (juce::Component& window);
+
+    // Bounds no wider or taller than a screen of that size allows at 2:1, if they were.
+    static juce::Rectangle<int> fittedToScreen (
+        juce::Rectangle<int> bounds, int screenWidth, int screenHeight, bool isStretchingTop, bool isStretchingLeft);
+
 private:
     const bool takeHostWindowSizes;
     bool gripIsDragged = false;
+    juce::Component::SafePointer<juce::Component> windowOnScreen;
+    std::unique_ptr<FramedPicture::ScopedLiveResize> liveResize;
+
+    // The usable area of the screen the window is on, in the window's own units; empty while it is
+    // on none.
+    juce::Rectangle<int> screenArea() const;
 };
 
 // The plug-in's window: one background picture on an 1100 x 550 canvas with every control placed
@@ -106,7 +122,7 @@ public:
 private:
     // Declaration order is construction order: the controls come before the attachments that
     // drive them, so the attachments go first when the window closes.
-    juce::Image background;
+    FramedPicture background = paintedPicture (artwork::Picture::background);
     RodarororAudioProcessor& audioProcessor;
     WindowSizeConstrainer windowSizeConstrainer;
     PresetBox presetBox;

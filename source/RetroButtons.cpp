@@ -1,7 +1,5 @@
 #include "RetroButtons.h"
 
-#include <BinaryData.h>
-
 RezuzErevideSimpleButton::RezuzErevideSimpleButton (const juce::String& buttonName)
     : juce::Button (buttonName)
 {
@@ -9,19 +7,7 @@ RezuzErevideSimpleButton::RezuzErevideSimpleButton (const juce::String& buttonNa
 
 void RezuzErevideSimpleButton::paintButton (juce::Graphics& g, bool, bool shouldDrawButtonAsDown)
 {
-    if (!buttonImage.isValid())
-        return;
-
-    const auto frameHeight = buttonImage.getHeight() / 2;
-    g.drawImage (buttonImage,
-                 0,
-                 0,
-                 getWidth(),
-                 getHeight() / 2,
-                 0,
-                 shouldDrawButtonAsDown ? frameHeight : 0,
-                 buttonImage.getWidth(),
-                 frameHeight);
+    picture.drawFrame (g, shouldDrawButtonAsDown ? 1 : 0, { 0, 0, getWidth(), getHeight() / 2 });
 }
 
 Retrotogglebutton::Retrotogglebutton (const juce::String& buttonName)
@@ -31,13 +17,7 @@ Retrotogglebutton::Retrotogglebutton (const juce::String& buttonName)
 
 void Retrotogglebutton::paintButton (juce::Graphics& g, bool, bool)
 {
-    if (!buttonImage.isValid())
-        return;
-
-    const auto frameWidth = buttonImage.getWidth();
-    const auto frameHeight = buttonImage.getHeight() / 2;
-    g.drawImage (
-        buttonImage, 0, 0, frameWidth, frameHeight, 0, getToggleState() ? frameHeight : 0, frameWidth, frameHeight);
+    picture.drawFrame (g, getToggleState() ? 1 : 0, { 0, 0, picture.getWidth(), picture.getFrameHeight() });
 }
 
 PresetLookAndFeel::PresetLookAndFeel()
@@ -47,15 +27,9 @@ PresetLookAndFeel::PresetLookAndFeel()
     setColour (juce::PopupMenu::backgroundColourId, juce::Colour (62, 64, 66));
 }
 
-PresetLookAndFeel::DisplayTypeface::DisplayTypeface()
-    : typeface (
-          juce::Typeface::createSystemTypefaceFor (BinaryData::KarmillaBold_ttf, BinaryData::KarmillaBold_ttfSize))
-{
-}
-
 juce::Font PresetLookAndFeel::getDisplayFont()
 {
-    const juce::SharedResourcePointer<DisplayTypeface> shared;
+    const juce::SharedResourcePointer<artwork::DisplayTypeface> shared;
     return juce::Font (shared->typeface).withHeight (14.0f);
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "artwork/FramedPicture.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// A momentary push button drawn from a two-frame picture: resting frame on top, pressed frame
-// below. The frame fills the upper half of the button; the lower half is clickable but blank.
+// A momentary push button drawn from a two-frame picture: the resting frame, then the pressed
+// one. The frame fills the upper half of the button; the lower half is clickable but blank.
 class RezuzErevideSimpleButton : public juce::Button
 {
 public:
@@ -11,14 +13,14 @@ public:
 
     void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
-    juce::Image buttonImage;
+    FramedPicture picture;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RezuzErevideSimpleButton)
 };
 
-// An on/off switch drawn from a two-frame picture: off frame on top, on frame below, always at
-// the picture's own size from the top-left corner, so bounds smaller than a frame crop it.
+// An on/off switch drawn from a two-frame picture: the off frame, then the on one, always at the
+// picture's own size from the top-left corner, so bounds smaller than a frame crop it.
 class Retrotogglebutton : public juce::ToggleButton
 {
 public:
@@ -26,7 +28,7 @@ public:
 
     void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
-    juce::Image buttonImage;
+    FramedPicture picture;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Retrotogglebutton)
@@ -76,14 +78,9 @@ public:
     static int arrowSpaceFor (int boxWidth) noexcept { return juce::jmin (30, boxWidth * 2 / 5); }
 
 private:
-    // The embedded face, made once for every look-and-feel alive: each face made from memory
-    // keeps its own copy of the font and its own glyphs in the renderer's caches.
-    struct DisplayTypeface
-    {
-        juce::Typeface::Ptr typeface;
-        DisplayTypeface();
-    };
-    juce::SharedResourcePointer<DisplayTypeface> displayTypeface;
+    // The embedded face, made once for every look-and-feel and picture alive: each face made from
+    // memory keeps its own copy of the font and its own glyphs in the renderer's caches.
+    juce::SharedResourcePointer<artwork::DisplayTypeface> displayTypeface;
 
     float cornerSize = 0.0f;
 

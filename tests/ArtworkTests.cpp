@@ -1,5 +1,7 @@
-// The pictures and the font as the program embeds them: sizes, frame layouts, and that the
-// frames really differ where the controls rely on them to.
+// The pictures as the painters draw them at their own size, and the embedded font: sizes, frame
+// layouts, and that the frames really differ where the controls rely on them to.
+#include "artwork/Painters.h"
+
 #include <BinaryData.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -7,60 +9,72 @@
 
 namespace
 {
-juce::Image embeddedPicture (const char* resourceName)
-{
-    int size = 0;
-    const auto* data = BinaryData::getNamedResource (resourceName, size);
-    return data == nullptr ? juce::Image() : juce::ImageCache::getFromMemory (data, size);
-}
+using artwork::Picture;
 
-bool framesDiffer (const juce::Image& picture, int frameHeight, int first, int second)
+bool framesDiffer (const juce::Image& first, const juce::Image& second)
 {
-    for (int y = 0; y < frameHeight; ++y)
-        for (int x = 0; x < picture.getWidth(); ++x)
-            if (picture.getPixelAt (x, first * frameHeight + y) != picture.getPixelAt (x, second * frameHeight + y))
+    for (int y = 0; y < first.getHeight(); ++y)
+        for (int x = 0; x < first.getWidth(); ++x)
+            if (first.getPixelAt (x, y) != second.getPixelAt (x, y))
                 return true;
     return false;
 }
 
 struct PictureCase
 {
-    const char* resource;
+    const char* what;
+    Picture picture;
     int width;
     int height;
     int frames;
 };
 
 const PictureCase pictures[] = {
-    { "background_png", 1100, 550, 1 },    { "frequency_knob_png", 132, 17028, 129 },
-    { "gain_knob_png", 108, 13932, 129 },  { "small_knob_png", 59, 7611, 129 },
-    { "drive_knob_png", 115, 14835, 129 }, { "low_cut_slider_png", 174, 6450, 129 },
-    { "drive_glow_png", 141, 18318, 129 }, { "lever_switch_png", 53, 106, 2 },
-    { "power_lamp_png", 74, 168, 2 },      { "small_lamp_png", 41, 82, 2 },
-    { "save_button_png", 28, 56, 2 },      { "delete_button_png", 28, 56, 2 },
-    { "previous_button_png", 28, 56, 2 },  { "next_button_png", 28, 56, 2 },
+    { "background", Picture::background, 1100, 550, 1 },
+    { "frequency knob", Picture::frequencyKnob, 132, 132, 129 },
+    { "gain knob", Picture::gainKnob, 108, 108, 129 },
+    { "small knob", Picture::smallKnob, 59, 59, 129 },
+    { "drive knob", Picture::driveKnob, 115, 115, 129 },
+    { "low cut slider", Picture::lowCutSlider, 174, 50, 129 },
+    { "drive glow", Picture::driveGlow, 141, 142, 129 },
+    { "lever switch", Picture::leverSwitch, 53, 53, 2 },
+    { "power lamp", Picture::powerLamp, 74, 84, 2 },
+    { "small lamp", Picture::smallLamp, 41, 41, 2 },
+    { "save key", Picture::saveKey, 28, 28, 2 },
+    { "delete key", Picture::deleteKey, 28, 28, 2 },
+    { "previous key", Picture::previousKey, 28, 28, 2 },
+    { "next key", Picture::nextKey, 28, 28, 2 },
+    { "undo key", Picture::undoKey, 28, 28, 2 },
+    { "redo key", Picture::redoKey, 28, 28, 2 },
+    { "A key", Picture::slotAKey, 28, 28, 2 },
+    { "B key", Picture::slotBKey, 28, 28, 2 },
+    { "copy-across key", Picture::copySlotKey, 28, 28, 2 },
+    { "copy key", Picture::copyKey, 28, 28, 2 },
+    { "paste key", Picture::pasteKey, 28, 28, 2 },
 };
 
-TEST (Artwork, EveryPictureHasItsSizeAndWholeFramesThatChangeFromFirstToLast)
+TEST (Artwork, EveryPictureHasItsSizeAndFramesThatChangeFromFirstToLast)
 {
     for (const auto& c : pictures)
     {
-        const auto picture = embeddedPicture (c.resource);
-        ASSERT_TRUE (picture.isValid()) << c.resource;
-        EXPECT_EQ (picture.getWidth(), c.width) << c.resource;
-        EXPECT_EQ (picture.getHeight(), c.height) << c.resource;
-        EXPECT_EQ (picture.getHeight() % c.frames, 0) << c.resource;
+        const auto layout = artwork::layoutOf (c.picture);
+        EXPECT_EQ (layout.width, c.width) << c.what;
+        EXPECT_EQ (layout.height, c.height) << c.what;
+        EXPECT_EQ (layout.frames, c.frames) << c.what;
+
+        const auto first = artwork::drawFrame (c.picture, 0, 1.0f, 1.0f);
+        EXPECT_EQ (first.getBounds(), juce::Rectangle<int> (c.width, c.height)) << c.what;
 
         if (c.frames > 1)
         {
-            EXPECT_TRUE (framesDiffer (picture, c.height / c.frames, 0, c.frames - 1)) << c.resource;
+            EXPECT_TRUE (framesDiffer (first, artwork::drawFrame (c.picture, c.frames - 1, 1.0f, 1.0f))) << c.what;
         }
     }
 }
 
 struct KnobCase
 {
-    const char* resource;
+    Picture picture;
     int size;
 };
 
@@ -69,22 +83,21 @@ struct KnobCase
 TEST (Artwork, KnobPointersTurnWithTheFrames)
 {
     const KnobCase knobs[] = {
-        { "frequency_knob_png", 132 },
-        { "gain_knob_png", 108 },
-        { "small_knob_png", 59 },
-        { "drive_knob_png", 115 },
+        { Picture::frequencyKnob, 132 },
+        { Picture::gainKnob, 108 },
+        { Picture::smallKnob, 59 },
+        { Picture::driveKnob, 115 },
     };
 
     for (const auto& knob : knobs)
     {
-        const auto strip = embeddedPicture (knob.resource);
         const auto centre = knob.size / 2;
         const auto above = centre - knob.size / 6;
         const auto brightness = [&] (int frame)
-        { return strip.getPixelAt (centre, frame * knob.size + above).getBrightness(); };
+        { return artwork::drawFrame (knob.picture, frame, 1.0f, 1.0f).getPixelAt (centre, above).getBrightness(); };
 
-        EXPECT_GT (brightness (64), 0.7f) << knob.resource;
-        EXPECT_LT (brightness (0), 0.3f) << knob.resource;
+        EXPECT_GT (brightness (64), 0.7f) << (int) knob.picture;
+        EXPECT_LT (brightness (0), 0.3f) << (int) knob.picture;
     }
 }
 

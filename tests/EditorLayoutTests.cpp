@@ -3,17 +3,10 @@
 #include "EditorTestSupport.h"
 #include "PictureTestHelpers.h"
 
-#include <BinaryData.h>
-
 #include <vector>
 
 namespace
 {
-juce::Image embedded (const void* data, int size)
-{
-    return juce::ImageCache::getFromMemory (data, size);
-}
-
 // Canvas bounds of every child, in stacking order.
 const juce::Rectangle<int> canvasBounds[] = {
     { 390, 139, 132, 132 }, { 554, 139, 132, 132 }, { 716, 139, 132, 132 }, { 881, 139, 132, 132 },
@@ -130,35 +123,27 @@ TEST_F (EditorLayout, TheCornerGripLeavesTheBottomRightScrewInSightAtEverySize)
     }
 }
 
+using artwork::Picture;
+using PictureTestHelpers::isPainted;
+
 struct SliderCase
 {
     juce::Slider::SliderStyle style;
-    const char* strip;
-    int stripSize;
+    Picture strip;
 };
 
 TEST_F (EditorLayout, EverySliderIsABubbleSliderDrawnFromItsFilmStrip)
 {
-    using BinaryData::drive_knob_png, BinaryData::frequency_knob_png, BinaryData::gain_knob_png,
-        BinaryData::low_cut_slider_png, BinaryData::small_knob_png;
     constexpr auto rotary = juce::Slider::RotaryVerticalDrag;
     const SliderCase cases[] = {
-        { rotary, frequency_knob_png, BinaryData::frequency_knob_pngSize },
-        { rotary, frequency_knob_png, BinaryData::frequency_knob_pngSize },
-        { rotary, frequency_knob_png, BinaryData::frequency_knob_pngSize },
-        { rotary, frequency_knob_png, BinaryData::frequency_knob_pngSize },
-        { rotary, gain_knob_png, BinaryData::gain_knob_pngSize },
-        { rotary, gain_knob_png, BinaryData::gain_knob_pngSize },
-        { rotary, gain_knob_png, BinaryData::gain_knob_pngSize },
-        { rotary, gain_knob_png, BinaryData::gain_knob_pngSize },
-        { rotary, small_knob_png, BinaryData::small_knob_pngSize },
-        { rotary, small_knob_png, BinaryData::small_knob_pngSize },
-        { rotary, small_knob_png, BinaryData::small_knob_pngSize },
-        { juce::Slider::LinearHorizontal, low_cut_slider_png, BinaryData::low_cut_slider_pngSize },
-        { rotary, small_knob_png, BinaryData::small_knob_pngSize },
-        { rotary, small_knob_png, BinaryData::small_knob_pngSize },
-        { rotary, small_knob_png, BinaryData::small_knob_pngSize },
-        { rotary, drive_knob_png, BinaryData::drive_knob_pngSize },
+        { rotary, Picture::frequencyKnob }, { rotary, Picture::frequencyKnob },
+        { rotary, Picture::frequencyKnob }, { rotary, Picture::frequencyKnob },
+        { rotary, Picture::gainKnob },      { rotary, Picture::gainKnob },
+        { rotary, Picture::gainKnob },      { rotary, Picture::gainKnob },
+        { rotary, Picture::smallKnob },     { rotary, Picture::smallKnob },
+        { rotary, Picture::smallKnob },     { juce::Slider::LinearHorizontal, Picture::lowCutSlider },
+        { rotary, Picture::smallKnob },     { rotary, Picture::smallKnob },
+        { rotary, Picture::smallKnob },     { rotary, Picture::driveKnob },
     };
 
     open();
@@ -171,8 +156,7 @@ TEST_F (EditorLayout, EverySliderIsABubbleSliderDrawnFromItsFilmStrip)
 
         const auto* lookAndFeel = dynamic_cast<FilmStripLookAndFeel*> (&knob.getLookAndFeel());
         ASSERT_NE (lookAndFeel, nullptr);
-        EXPECT_EQ (lookAndFeel->filmStrip, embedded (cases[i].strip, cases[i].stripSize));
-        EXPECT_EQ (lookAndFeel->numFrames, 129);
+        EXPECT_TRUE (isPainted (lookAndFeel->filmStrip, cases[i].strip));
     }
 }
 
@@ -180,29 +164,27 @@ struct ButtonCase
 {
     int index;
     const char* name;
-    const char* picture;
-    int pictureSize;
+    Picture picture;
 };
 
 TEST_F (EditorLayout, EverySwitchAndPresetButtonHasItsNameAndPicture)
 {
-    using namespace BinaryData;
     const ButtonCase presetButtons[] = {
-        { Stack::saveButton, "Save Button", save_button_png, save_button_pngSize },
-        { Stack::deleteButton, "Delete Button", delete_button_png, delete_button_pngSize },
-        { Stack::previousPresetButton, "Previous Preset Button", previous_button_png, previous_button_pngSize },
-        { Stack::nextPresetButton, "Next Preset Button", next_button_png, next_button_pngSize },
+        { Stack::saveButton, "Save Button", Picture::saveKey },
+        { Stack::deleteButton, "Delete Button", Picture::deleteKey },
+        { Stack::previousPresetButton, "Previous Preset Button", Picture::previousKey },
+        { Stack::nextPresetButton, "Next Preset Button", Picture::nextKey },
     };
     const ButtonCase switches[] = {
-        { Stack::firstSwitch, "drivetype Button", lever_switch_png, lever_switch_pngSize },
-        { Stack::firstSwitch + 1, "prePost Button", lever_switch_png, lever_switch_pngSize },
-        { Stack::firstSwitch + 2, "poweR Button", power_lamp_png, power_lamp_pngSize },
-        { Stack::firstSwitch + 3, "dswitcH Button", small_lamp_png, small_lamp_pngSize },
-        { Stack::firstSwitch + 4, "lswitcH Button", small_lamp_png, small_lamp_pngSize },
-        { Stack::firstSwitch + 5, "mswitcH Button", small_lamp_png, small_lamp_pngSize },
-        { Stack::firstSwitch + 6, "hswitcH Button", small_lamp_png, small_lamp_pngSize },
-        { Stack::firstSwitch + 7, "aswitcH Button", small_lamp_png, small_lamp_pngSize },
-        { Stack::firstSwitch + 8, "lcutswitcH Button", small_lamp_png, small_lamp_pngSize },
+        { Stack::firstSwitch, "drivetype Button", Picture::leverSwitch },
+        { Stack::firstSwitch + 1, "prePost Button", Picture::leverSwitch },
+        { Stack::firstSwitch + 2, "poweR Button", Picture::powerLamp },
+        { Stack::firstSwitch + 3, "dswitcH Button", Picture::smallLamp },
+        { Stack::firstSwitch + 4, "lswitcH Button", Picture::smallLamp },
+        { Stack::firstSwitch + 5, "mswitcH Button", Picture::smallLamp },
+        { Stack::firstSwitch + 6, "hswitcH Button", Picture::smallLamp },
+        { Stack::firstSwitch + 7, "aswitcH Button", Picture::smallLamp },
+        { Stack::firstSwitch + 8, "lcutswitcH Button", Picture::smallLamp },
     };
 
     open();
@@ -210,14 +192,14 @@ TEST_F (EditorLayout, EverySwitchAndPresetButtonHasItsNameAndPicture)
     {
         const auto& button = childAt<RezuzErevideSimpleButton> (c.index);
         EXPECT_EQ (button.getName(), c.name);
-        EXPECT_EQ (button.buttonImage, embedded (c.picture, c.pictureSize)) << c.name;
+        EXPECT_TRUE (isPainted (button.picture, c.picture)) << c.name;
     }
 
     for (const auto& c : switches)
     {
         const auto& button = childAt<Retrotogglebutton> (c.index);
         EXPECT_EQ (button.getName(), c.name);
-        EXPECT_EQ (button.buttonImage, embedded (c.picture, c.pictureSize)) << c.name;
+        EXPECT_TRUE (isPainted (button.picture, c.picture)) << c.name;
     }
 }
 
@@ -225,8 +207,7 @@ TEST_F (EditorLayout, TheGlowPresetBoxAndOversamplingBoxAreSetUp)
 {
     open();
     const auto& glow = childAt<FilmStripDisplay> (Stack::driveGlow);
-    EXPECT_EQ (glow.filmStrip, embedded (BinaryData::drive_glow_png, BinaryData::drive_glow_pngSize));
-    EXPECT_EQ (glow.numFrames, 129);
+    EXPECT_TRUE (isPainted (glow.filmStrip, Picture::driveGlow));
 
     auto& presets = childAt<PresetBox> (Stack::presetBox);
     EXPECT_NE (dynamic_cast<PresetLookAndFeel*> (&presets.getLookAndFeel()), nullptr);
@@ -285,10 +266,10 @@ TEST_F (EditorLayout, TheBackgroundPictureFillsTheWindow)
         editor->paint (g);
     }
 
-    const auto background = embedded (BinaryData::background_png, BinaryData::background_pngSize);
+    const auto background = artwork::drawFrame (Picture::background, 0, 1.0f, 1.0f);
     int differing = 0;
-    for (int y = 0; y < 550; y += 5)
-        for (int x = 0; x < 1100; x += 5)
+    for (int y = 0; y < 550; ++y)
+        for (int x = 0; x < 1100; ++x)
             if (painted.getPixelAt (x, y) != background.getPixelAt (x, y).withAlpha (1.0f))
                 ++differing;
     EXPECT_EQ (differing, 0);
@@ -298,7 +279,7 @@ TEST_F (EditorLayout, TheBackgroundPictureFillsTheWindow)
 // the faceplate's edge, whatever the artwork makes of it.
 TEST (EditorArtwork, TheMarginColourIsTheFaceplatesDarkFrameLine)
 {
-    const auto background = embedded (BinaryData::background_png, BinaryData::background_pngSize);
+    const auto background = artwork::drawFrame (Picture::background, 0, 1.0f, 1.0f);
     ASSERT_EQ (background.getBounds(), juce::Rectangle<int> (0, 0, 1100, 550));
 
     double sums[3] = {};

@@ -84,6 +84,36 @@ TEST_F (EditorSize, DraggingTheCornerStoresTheScaleAndTheNextWindowOpensAtIt)
     }
 }
 
+struct ScreenCase
+{
+    const char* what;
+    juce::Rectangle<int> asked;
+    int screenWidth;
+    int screenHeight;
+    bool stretchingTopLeft;
+    juce::Rectangle<int> fitted;
+};
+
+// On a screen smaller than the largest window, as a 4K screen is in the window's units at a host's
+// 200 % scaling, a drag stops at the screen's usable area: the grip and the host's buttons stay in
+// reach, and that is the size the next window opens at.
+TEST (EditorScreenFit, ADragStopsAtTheScreensUsableArea)
+{
+    const ScreenCase cases[] = {
+        { "fits", { 10, 20, 1650, 825 }, 1920, 1040, false, { 10, 20, 1650, 825 } },
+        { "too wide", { 10, 20, 1650, 825 }, 1600, 870, false, { 10, 20, 1600, 800 } },
+        { "too tall for its width", { 0, 0, 1650, 825 }, 1920, 700, false, { 0, 0, 1400, 700 } },
+        { "a 4K screen at 200 %", { 0, 0, 1650, 825 }, 1600, 860, false, { 0, 0, 1600, 800 } },
+        { "an odd height", { 0, 0, 1650, 825 }, 1920, 701, false, { 0, 0, 1402, 701 } },
+        { "dragged up and left", { 100, 50, 1650, 825 }, 1600, 870, true, { 150, 75, 1600, 800 } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (WindowSizeConstrainer::fittedToScreen (
+                       c.asked, c.screenWidth, c.screenHeight, c.stretchingTopLeft, c.stretchingTopLeft),
+                   c.fitted)
+            << c.what;
+}
+
 // Every width the grip can leave comes back as it was, however often the window is reopened.
 TEST_F (EditorSize, EveryWidthSurvivesAnyNumberOfReopenings)
 {

@@ -5,8 +5,6 @@
 #include "ParameterIds.h"
 #include "PictureTestHelpers.h"
 
-#include <BinaryData.h>
-
 namespace
 {
 class EditorWiring : public EditorTest
@@ -154,19 +152,11 @@ struct GlowCase
 // Which frame of the glow strip the glow shows, told by comparing it with every frame.
 int frameShownBy (juce::Component& glow)
 {
-    const auto strip = juce::ImageCache::getFromMemory (BinaryData::drive_glow_png, BinaryData::drive_glow_pngSize);
     const auto shown = PictureTestHelpers::render (glow);
-    const auto frameHeight = strip.getHeight() / 129;
 
-    for (int frame = 0; frame < 129; ++frame)
-    {
-        bool same = true;
-        for (int y = 0; y < frameHeight && same; ++y)
-            for (int x = 0; x < strip.getWidth() && same; ++x)
-                same = shown.getPixelAt (x, y) == strip.getPixelAt (x, frame * frameHeight + y);
-        if (same)
+    for (int frame = 0; frame < artwork::stripFrames; ++frame)
+        if (PictureTestHelpers::samePixels (shown, artwork::drawFrame (artwork::Picture::driveGlow, frame, 1.0f, 1.0f)))
             return frame;
-    }
     return -1;
 }
 

@@ -3,40 +3,28 @@
 // what it does, each with a tooltip; Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y from wherever the focus is;
 // messages that go after a while, a paste's whole report in the message's tooltip.
 #include "EditorTestSupport.h"
-
-#include <BinaryData.h>
+#include "PictureTestHelpers.h"
 
 namespace
 {
+using artwork::Picture;
+
 struct KeyCase
 {
     int index;
     const char* name;
-    const char* picture;
-    int pictureSize;
+    Picture picture;
     juce::Point<float> canvasPoint; // where a click on the faceplate lands on this key
 };
 
 const KeyCase keys[] = {
-    { Stack::undoButton, "Undo Button", BinaryData::undo_button_png, BinaryData::undo_button_pngSize, { 54, 524 } },
-    { Stack::redoButton, "Redo Button", BinaryData::redo_button_png, BinaryData::redo_button_pngSize, { 84, 524 } },
-    { Stack::slotAButton, "A Button", BinaryData::slot_a_button_png, BinaryData::slot_a_button_pngSize, { 126, 524 } },
-    { Stack::slotBButton, "B Button", BinaryData::slot_b_button_png, BinaryData::slot_b_button_pngSize, { 154, 524 } },
-    { Stack::copySlotButton,
-      "Copy To Other Slot Button",
-      BinaryData::copy_slot_button_png,
-      BinaryData::copy_slot_button_pngSize,
-      { 182, 524 } },
-    { Stack::copyButton,
-      "Copy Settings Button",
-      BinaryData::copy_button_png,
-      BinaryData::copy_button_pngSize,
-      { 228, 524 } },
-    { Stack::pasteButton,
-      "Paste Settings Button",
-      BinaryData::paste_button_png,
-      BinaryData::paste_button_pngSize,
-      { 258, 524 } },
+    { Stack::undoButton, "Undo Button", Picture::undoKey, { 54, 524 } },
+    { Stack::redoButton, "Redo Button", Picture::redoKey, { 84, 524 } },
+    { Stack::slotAButton, "A Button", Picture::slotAKey, { 126, 524 } },
+    { Stack::slotBButton, "B Button", Picture::slotBKey, { 154, 524 } },
+    { Stack::copySlotButton, "Copy To Other Slot Button", Picture::copySlotKey, { 182, 524 } },
+    { Stack::copyButton, "Copy Settings Button", Picture::copyKey, { 228, 524 } },
+    { Stack::pasteButton, "Paste Settings Button", Picture::pasteKey, { 258, 524 } },
 };
 
 class EditorWorkflow : public EditorTest
@@ -73,11 +61,12 @@ TEST_F (EditorWorkflow, EveryKeyIsThereWithItsPictureUnderItsPlaceAtEverySize)
             auto& button = key (c.index);
             EXPECT_EQ (button.getName(), c.name);
             EXPECT_TRUE (button.isVisible()) << c.name;
-            const auto picture = juce::ImageCache::getFromMemory (c.picture, c.pictureSize);
             if (auto* push = dynamic_cast<RezuzErevideSimpleButton*> (&button))
-                EXPECT_EQ (push->buttonImage, picture) << c.name;
+                EXPECT_TRUE (PictureTestHelpers::isPainted (push->picture, c.picture)) << c.name;
             else
-                EXPECT_EQ (dynamic_cast<Retrotogglebutton&> (button).buttonImage, picture) << c.name;
+                EXPECT_TRUE (
+                    PictureTestHelpers::isPainted (dynamic_cast<Retrotogglebutton&> (button).picture, c.picture))
+                    << c.name;
             EXPECT_EQ (childAtCanvasPoint (c.canvasPoint), &button) << c.name;
         }
         EXPECT_TRUE (childAt<juce::Label> (Stack::messageLine).isVisible());

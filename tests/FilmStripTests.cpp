@@ -70,15 +70,14 @@ TEST (FilmStripFrameSelection, SliderProportionIsLinearInTheRawValue)
             << c.what;
 }
 
-TEST (FilmStripDrawing, DrawsOnlyWholeFramesAndNothingWithoutAStrip)
+TEST (FilmStripDrawing, FillsTheDestinationAndDrawsNothingWithoutAStrip)
 {
-    // 129 frames of 3 rows and 5 leftover rows: a frame is 3 rows, the leftovers never show.
-    const auto strip = makeColourCodedStrip (4, 3, frames, 5);
+    const auto strip = makeColourCodedStrip (4, 3, frames);
     juce::Image target (juce::Image::ARGB, 30, 30, true);
 
     {
         juce::Graphics g (target);
-        FilmStrip::drawFrame (g, strip, frames, 1.0f, { 0, 0, 30, 30 });
+        FilmStrip::drawFrame (g, strip, 1.0f, { 0, 0, 30, 30 });
     }
 
     for (const auto y : { 0, 15, 29 })
@@ -87,8 +86,8 @@ TEST (FilmStripDrawing, DrawsOnlyWholeFramesAndNothingWithoutAStrip)
     juce::Image untouched (juce::Image::ARGB, 10, 10, true);
     {
         juce::Graphics g (untouched);
-        FilmStrip::drawFrame (g, juce::Image(), frames, 0.5f, { 0, 0, 10, 10 });
-        FilmStrip::drawFrame (g, strip, 0, 0.5f, { 0, 0, 10, 10 });
+        FilmStrip::drawFrame (g, FramedPicture(), 0.5f, { 0, 0, 10, 10 });
+        FilmStrip::drawFrame (g, makeColourCodedStrip (4, 3, 0), 0.5f, { 0, 0, 10, 10 });
     }
     EXPECT_EQ (frameAt (untouched, 5, 5), -1);
 }
@@ -97,7 +96,6 @@ TEST (FilmStripDrawing, RotaryKnobFollowsTheRawValueWhateverItsSkew)
 {
     FilmStripLookAndFeel lookAndFeel;
     lookAndFeel.filmStrip = makeColourCodedStrip (10, 10, frames);
-    lookAndFeel.numFrames = frames;
 
     juce::Slider knob (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox);
     knob.setLookAndFeel (&lookAndFeel);
@@ -123,7 +121,6 @@ TEST (FilmStripDrawing, LinearSliderSqueezesTheFrameBetweenItsTwelvePixelInsets)
 {
     FilmStripLookAndFeel lookAndFeel;
     lookAndFeel.filmStrip = makeColourCodedStrip (174, 50, frames);
-    lookAndFeel.numFrames = frames;
 
     juce::Slider lowCut (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
     lowCut.setLookAndFeel (&lookAndFeel);
@@ -144,7 +141,7 @@ TEST (FilmStripDrawing, LinearSliderSqueezesTheFrameBetweenItsTwelvePixelInsets)
 
 TEST (FilmStripDrawing, DisplayFollowsAReferredValueThroughItsSkewedRange)
 {
-    FilmStripDisplay display (makeColourCodedStrip (8, 8, frames), frames);
+    FilmStripDisplay display (makeColourCodedStrip (8, 8, frames));
     display.setBounds (0, 0, 40, 40);
 
     juce::Value followed (juce::var (0.0));

@@ -28,7 +28,7 @@ struct PushCase
 TEST (RetroButtons, PushButtonDrawsItsFrameInTheUpperHalfOnly)
 {
     RezuzErevideSimpleButton button ("Save Button");
-    button.buttonImage = makeColourCodedStrip (28, 28, 2);
+    button.picture = makeColourCodedStrip (28, 28, 2);
     button.setBounds (0, 0, 28, 56);
 
     const PushCase cases[] = {
@@ -51,7 +51,7 @@ TEST (RetroButtons, PushButtonDrawsItsFrameInTheUpperHalfOnly)
 TEST (RetroButtons, PushButtonOfAnotherSizeStretchesTheFrameToHalfItsHeight)
 {
     RezuzErevideSimpleButton button ("Delete Button");
-    button.buttonImage = makeColourCodedStrip (28, 28, 2);
+    button.picture = makeColourCodedStrip (28, 28, 2);
     button.setBounds (0, 0, 60, 21);
 
     const auto image = paintButton (button, false, true);
@@ -67,19 +67,23 @@ TEST (RetroButtons, PushButtonOfAnotherSizeStretchesTheFrameToHalfItsHeight)
 TEST (RetroButtons, SwitchDrawsItsStateAtNaturalSizeCroppedByItsBounds)
 {
     // 41 x 41 frames whose last column and row are marked, so a crop to 40 x 40 must hide them.
-    auto picture = makeColourCodedStrip (41, 41, 2);
-    {
-        juce::Graphics g (picture);
-        g.setColour (juce::Colours::magenta);
-        for (const auto top : { 0, 41 })
-        {
-            g.fillRect (40, top, 1, 41);
-            g.fillRect (0, top + 40, 41, 1);
-        }
-    }
+    const auto colourCoded = makeColourCodedStrip (41, 41, 2);
+    const FramedPicture picture (41,
+                                 41,
+                                 2,
+                                 2,
+                                 [colourCoded] (int frame, float scaleX, float scaleY)
+                                 {
+                                     auto image = colourCoded.frameAt (frame, scaleX, scaleY).createCopy();
+                                     juce::Graphics g (image);
+                                     g.setColour (juce::Colours::magenta);
+                                     g.fillRect (image.getWidth() - 1, 0, 1, image.getHeight());
+                                     g.fillRect (0, image.getHeight() - 1, image.getWidth(), 1);
+                                     return image;
+                                 });
 
     Retrotogglebutton lamp ("lswitcH Button");
-    lamp.buttonImage = picture;
+    lamp.picture = picture;
     lamp.setBounds (0, 0, 40, 40);
 
     for (const auto on : { false, true })
@@ -103,7 +107,7 @@ TEST (RetroButtons, SwitchDrawsItsStateAtNaturalSizeCroppedByItsBounds)
     }
 
     Retrotogglebutton larger ("poweR Button");
-    larger.buttonImage = makeColourCodedStrip (10, 10, 2);
+    larger.picture = makeColourCodedStrip (10, 10, 2);
     larger.setBounds (0, 0, 30, 30);
     larger.setToggleState (true, juce::dontSendNotification);
     const auto image = paintButton (larger, false, false);

@@ -1,105 +1,17 @@
-// Draws every picture of the Sombrix2 editor and writes them as PNG files, so that the artwork
-// is reviewable code and every build produces the same bytes.
+// Draws the editor's artwork outside the editor, with the editor's own painters: a contact sheet
+// for reviewing it, and the application icon for desktop menus.
 //
-//   Sombrix2ArtGen <output folder> <display font .ttf>
-//   Sombrix2ArtGen --contact-sheet <output .png> <display font .ttf>
-//   Sombrix2ArtGen --icon <output .png> <display font .ttf>
+//   Sombrix2ArtGen --contact-sheet <output .png>
+//   Sombrix2ArtGen --icon <output .png>
+#include "artwork/Painters.h"
+
 #include <juce_graphics/juce_graphics.h>
 
-#include <functional>
 #include <iostream>
-#include <vector>
 
 namespace
 {
-//==============================================================================
-// One light from the upper left and one palette for every picture.
-namespace Palette
-{
-    const juce::Colour panelLight{ 0xff34363a };
-    const juce::Colour panelDark{ 0xff1b1c1f };
-    const juce::Colour recess{ 0xff101113 };
-    const juce::Colour cream{ 0xffeadfc2 };
-    const juce::Colour creamDim{ 0xffb3a88c };
-    const juce::Colour amber{ 0xffffa733 };
-    const juce::Colour amberHot{ 0xffffe2a0 };
-    const juce::Colour amberDeep{ 0xffc2540a };
-    const juce::Colour emberOff{ 0xff3b2410 };
-    const juce::Colour chromeLight{ 0xffd9dbde };
-    const juce::Colour chromeDark{ 0xff55585d };
-    const juce::Colour bakeliteLight{ 0xff3c3b3a };
-    const juce::Colour bakeliteDark{ 0xff0b0b0b };
-} // namespace Palette
-
-constexpr int stripFrames = 129;
-constexpr float knobStartAngle = -0.75f * juce::MathConstants<float>::pi;
-constexpr float knobEndAngle = 0.75f * juce::MathConstants<float>::pi;
-
-// The frame of a strip follows the raw parameter value linearly; these angles and the low-cut
-// thumb positions are shared by the strips and by the scales printed on the panel.
-float knobAngle (float proportion)
-{
-    return knobStartAngle + proportion * (knobEndAngle - knobStartAngle);
-}
-
-constexpr float lowCutFrameWidth = 174.0f;
-constexpr float lowCutThumbStart = 12.0f;
-constexpr float lowCutThumbEnd = 161.0f;
-constexpr float lowCutTrackY = 33.0f;
-
-float lowCutThumbX (float proportion)
-{
-    return lowCutThumbStart + proportion * (lowCutThumbEnd - lowCutThumbStart);
-}
-
-//==============================================================================
-class Fonts
-{
-public:
-    explicit Fonts (const juce::File& fontFile)
-    {
-        juce::MemoryBlock data;
-        fontFile.loadFileAsData (data);
-        typeface = juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
-    }
-
-    bool isValid() const { return typeface != nullptr; }
-
-    juce::Font get (float height, float kerning = 0.06f) const
-    {
-        return juce::Font (typeface).withHeight (height).withExtraKerningFactor (kerning);
-    }
-
-private:
-    juce::Typeface::Ptr typeface;
-};
-
-// Cream paint in letters cut into the panel: a dark lip where the cut faces the light and a
-// faint bright edge where it catches it.
-void engrave (juce::Graphics& g,
-              const juce::Font& font,
-              const juce::String& text,
-              juce::Rectangle<float> box,
-              juce::Justification justification,
-              juce::Colour colour = Palette::cream)
-{
-    g.setFont (font);
-    g.setColour (juce::Colours::black.withAlpha (0.75f));
-    g.drawText (text, box.translated (-0.5f, -0.8f), justification, false);
-    g.setColour (juce::Colours::white.withAlpha (0.10f));
-    g.drawText (text, box.translated (0.4f, 0.8f), justification, false);
-    g.setColour (colour);
-    g.drawText (text, box, justification, false);
-}
-
-void engraveLine (juce::Graphics& g, juce::Line<float> line, float thickness, juce::Colour colour = Palette::cream)
-{
-    g.setColour (juce::Colours::black.withAlpha (0.7f));
-    g.drawLine (
-        line.getStart().x - 0.4f, line.getStart().y - 0.7f, line.getEnd().x - 0.4f, line.getEnd().y - 0.7f, thickness);
-    g.setColour (colour);
-    g.drawLine (line, thickness);
-}
+using artwork::Picture;
 
 void writePng (const juce::Image& image, const juce::File& file)
 {
@@ -113,1009 +25,47 @@ void writePng (const juce::Image& image, const juce::File& file)
     }
 }
 
-//==============================================================================
-// Knobs: a fluted bakelite skirt, a domed cap and a cream pointer line. Shading stays put while
-// the flutes and the pointer turn, as on a real knob under a fixed light.
-struct KnobStyle
+void drawFrameAt (juce::Graphics& g, Picture picture, int frame, juce::Rectangle<int> destination)
 {
-    int frameSize;
-    float radius;
-    juce::Colour capRing;
-};
-
-void drawKnob (juce::Graphics& g, const KnobStyle& style, float angle)
-{
-    const auto size = (float) style.frameSize;
-    const juce::Point<float> centre (size * 0.5f, size * 0.5f);
-    const auto r = style.radius;
-
-    juce::Path skirt;
-    skirt.addEllipse (centre.x - r, centre.y - r, 2.0f * r, 2.0f * r);
-    juce::DropShadow (juce::Colours::black.withAlpha (0.85f), juce::roundToInt (r * 0.22f), { 2, 3 })
-        .drawForPath (g, skirt);
-
-    g.setGradientFill (juce::ColourGradient (
-        Palette::bakeliteLight, centre.x - r, centre.y - r, Palette::bakeliteDark, centre.x + r, centre.y + r, false));
-    g.fillPath (skirt);
-
-    // Flutes round the skirt, each a dark groove with a lit edge on the side facing the light.
-    const auto flutes = juce::jmax (18, juce::roundToInt (r * 0.9f));
-    for (int i = 0; i < flutes; ++i)
-    {
-        const auto a = angle + juce::MathConstants<float>::twoPi * (float) i / (float) flutes;
-        const auto inner = centre.getPointOnCircumference (r * 0.80f, a);
-        const auto outer = centre.getPointOnCircumference (r * 0.985f, a);
-        const auto facing = 0.5f + 0.5f * std::cos (a + juce::MathConstants<float>::pi * 0.25f);
-        g.setColour (juce::Colours::black.withAlpha (0.55f));
-        g.drawLine ({ inner, outer }, juce::jmax (1.0f, r * 0.035f));
-        g.setColour (juce::Colours::white.withAlpha (0.05f + 0.12f * facing));
-        g.drawLine ({ inner.translated (0.6f, 0.6f), outer.translated (0.6f, 0.6f) }, 0.8f);
-    }
-
-    // Metal ring round the cap.
-    const auto ringR = r * 0.78f;
-    g.setGradientFill (juce::ColourGradient (style.capRing.brighter (0.6f),
-                                             centre.x - ringR,
-                                             centre.y - ringR,
-                                             style.capRing.darker (0.8f),
-                                             centre.x + ringR,
-                                             centre.y + ringR,
-                                             false));
-    g.fillEllipse (centre.x - ringR, centre.y - ringR, 2.0f * ringR, 2.0f * ringR);
-
-    const auto capR = r * 0.70f;
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff2b2a29),
-                                             centre.x - capR * 0.5f,
-                                             centre.y - capR * 0.7f,
-                                             juce::Colour (0xff090909),
-                                             centre.x + capR * 0.6f,
-                                             centre.y + capR * 0.8f,
-                                             false));
-    g.fillEllipse (centre.x - capR, centre.y - capR, 2.0f * capR, 2.0f * capR);
-
-    // A soft reflection of the light on the dome.
-    juce::ColourGradient sheen (juce::Colours::white.withAlpha (0.16f),
-                                centre.x - capR * 0.35f,
-                                centre.y - capR * 0.45f,
-                                juce::Colours::transparentWhite,
-                                centre.x - capR * 0.35f + capR * 0.75f,
-                                centre.y - capR * 0.45f,
-                                true);
-    g.setGradientFill (sheen);
-    g.fillEllipse (centre.x - capR, centre.y - capR, 2.0f * capR, 2.0f * capR);
-
-    // Pointer: a cream line from near the middle to the skirt's edge, in a dark groove so it
-    // reads at every angle and every window size.
-    const auto width = juce::jmax (2.2f, r * 0.085f);
-    const juce::Line<float> pointer (centre.getPointOnCircumference (r * 0.28f, angle),
-                                     centre.getPointOnCircumference (r * 0.96f, angle));
-    g.setColour (juce::Colours::black.withAlpha (0.8f));
-    g.drawLine (pointer, width + 2.0f);
-    g.setColour (Palette::cream);
-    g.drawLine (pointer, width);
-}
-
-// Draws `stripFrames` frames of width x frameHeight stacked top to bottom, each with its
-// proportion 0 to 1 and its drawing clipped to its own frame.
-juce::Image filmStrip (int width, int frameHeight, const std::function<void (juce::Graphics&, float)>& drawFrame)
-{
-    juce::Image strip (juce::Image::ARGB, width, frameHeight * stripFrames, true);
-    juce::Graphics g (strip);
-
-    for (int frame = 0; frame < stripFrames; ++frame)
-    {
-        juce::Graphics::ScopedSaveState state (g);
-        g.setOrigin (0, frame * frameHeight);
-        g.reduceClipRegion (0, 0, width, frameHeight);
-        drawFrame (g, (float) frame / (float) (stripFrames - 1));
-    }
-
-    return strip;
-}
-
-juce::Image knobStrip (const KnobStyle& style)
-{
-    return filmStrip (style.frameSize,
-                      style.frameSize,
-                      [&style] (juce::Graphics& g, float proportion) { drawKnob (g, style, knobAngle (proportion)); });
-}
-
-//==============================================================================
-// Low-cut selector: a slot with a chrome fader cap riding in it. Only the slot's lower part is
-// drawn, so that the band lamp over its left end never hides the cap.
-void drawLowCutFrame (juce::Graphics& g, float proportion)
-{
-    const juce::Rectangle<float> slot (
-        lowCutThumbStart - 6.0f, lowCutTrackY - 3.0f, lowCutThumbEnd - lowCutThumbStart + 12.0f, 6.0f);
-    g.setColour (juce::Colours::black);
-    g.fillRoundedRectangle (slot, 3.0f);
-    g.setColour (juce::Colours::white.withAlpha (0.12f));
-    g.drawLine (slot.getX() + 3.0f, slot.getBottom() + 0.5f, slot.getRight() - 3.0f, slot.getBottom() + 0.5f, 1.0f);
-
-    const auto x = lowCutThumbX (proportion);
-    g.setColour (Palette::amber.withAlpha (0.9f));
-    g.fillRect (juce::Rectangle<float> (slot.getX() + 2.0f, lowCutTrackY - 1.0f, x - slot.getX() - 2.0f, 2.0f));
-
-    const juce::Rectangle<float> cap (x - 10.0f, lowCutTrackY - 12.0f, 20.0f, 24.0f);
-    juce::Path capPath;
-    capPath.addRoundedRectangle (cap, 3.0f);
-    juce::DropShadow (juce::Colours::black.withAlpha (0.9f), 4, { 1, 2 }).drawForPath (g, capPath);
-    g.setGradientFill (juce::ColourGradient (
-        Palette::chromeLight, cap.getX(), cap.getY(), Palette::chromeDark, cap.getX(), cap.getBottom(), false));
-    g.fillPath (capPath);
-
-    // Ribs across the cap for the finger, and a cream index line at the exact value.
-    for (int i = 0; i < 5; ++i)
-    {
-        const auto y = cap.getY() + 4.0f + 3.8f * (float) i;
-        g.setColour (juce::Colours::black.withAlpha (0.35f));
-        g.drawLine (cap.getX() + 2.0f, y, cap.getRight() - 2.0f, y, 1.0f);
-        g.setColour (juce::Colours::white.withAlpha (0.35f));
-        g.drawLine (cap.getX() + 2.0f, y + 1.0f, cap.getRight() - 2.0f, y + 1.0f, 0.8f);
-    }
-
-    g.setColour (juce::Colours::black);
-    g.fillRect (juce::Rectangle<float> (x - 2.0f, cap.getY() + 1.0f, 4.0f, cap.getHeight() - 2.0f));
-    g.setColour (Palette::cream);
-    g.fillRect (juce::Rectangle<float> (x - 1.0f, cap.getY() + 1.0f, 2.0f, cap.getHeight() - 2.0f));
-}
-
-juce::Image lowCutStrip()
-{
-    return filmStrip (174, 50, drawLowCutFrame);
-}
-
-//==============================================================================
-// Drive glow: a valve seen through the slats of a grille, its heater and the warm light round
-// it rising with the drive.
-void drawGlowFrame (juce::Graphics& g, float heat)
-{
-    const juce::Rectangle<float> window (4.0f, 4.0f, 133.0f, 134.0f);
-
-    juce::Path windowPath;
-    windowPath.addRoundedRectangle (window, 8.0f);
-    g.setColour (Palette::recess);
-    g.fillPath (windowPath);
-
-    {
-        juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (windowPath);
-
-        const auto centre = window.getCentre().translated (0.0f, 8.0f);
-        const auto level = 0.12f + 0.88f * heat;
-        juce::ColourGradient glow (Palette::amberHot.withAlpha (juce::jlimit (0.0f, 1.0f, 0.15f + 0.85f * heat * heat)),
-                                   centre.x,
-                                   centre.y,
-                                   Palette::amberDeep.withAlpha (0.0f),
-                                   centre.x + 30.0f + 55.0f * level,
-                                   centre.y,
-                                   true);
-        glow.addColour (0.45, Palette::amber.withAlpha (0.25f + 0.6f * level));
-        g.setGradientFill (glow);
-        g.fillRect (window);
-
-        // The valve's glass and its plate, dark against the glow.
-        const juce::Rectangle<float> glass (centre.x - 22.0f, window.getY() + 14.0f, 44.0f, 104.0f);
-        g.setColour (juce::Colours::black.withAlpha (0.55f));
-        g.fillRoundedRectangle (glass.reduced (9.0f, 20.0f), 4.0f);
-        g.setColour (juce::Colours::white.withAlpha (0.10f + 0.10f * heat));
-        g.drawRoundedRectangle (glass, 20.0f, 1.5f);
-
-        // Heater filament.
-        juce::Path filament;
-        filament.startNewSubPath (centre.x - 6.0f, centre.y + 24.0f);
-        filament.lineTo (centre.x - 6.0f, centre.y - 12.0f);
-        filament.lineTo (centre.x, centre.y - 20.0f);
-        filament.lineTo (centre.x + 6.0f, centre.y - 12.0f);
-        filament.lineTo (centre.x + 6.0f, centre.y + 24.0f);
-        g.setColour (Palette::amber.withAlpha (0.15f + 0.5f * heat));
-        g.strokePath (filament, juce::PathStrokeType (5.0f));
-        g.setColour (Palette::emberOff.interpolatedWith (Palette::amberHot, heat));
-        g.strokePath (filament, juce::PathStrokeType (1.8f));
-    }
-
-    // Horizontal slats, each lit on top and shaded below, casting a little shadow on the glow.
-    constexpr int slats = 10;
-    const auto pitch = window.getHeight() / (float) slats;
-    for (int i = 0; i < slats; ++i)
-    {
-        const juce::Rectangle<float> slat (
-            window.getX(), window.getY() + pitch * (float) i + pitch * 0.45f, window.getWidth(), pitch * 0.55f);
-        g.setColour (juce::Colours::black.withAlpha (0.45f));
-        g.fillRect (slat.translated (0.0f, 1.5f));
-        g.setGradientFill (juce::ColourGradient (
-            juce::Colour (0xff4a4c50), 0.0f, slat.getY(), juce::Colour (0xff1a1b1d), 0.0f, slat.getBottom(), false));
-        g.fillRect (slat);
-        g.setColour (juce::Colours::white.withAlpha (0.18f));
-        g.fillRect (slat.withHeight (1.0f));
-    }
-
-    // Bezel of the window.
-    g.setColour (juce::Colours::black.withAlpha (0.9f));
-    g.drawRoundedRectangle (window, 8.0f, 2.5f);
-    g.setColour (juce::Colours::white.withAlpha (0.14f));
-    g.drawRoundedRectangle (window.expanded (2.0f), 9.5f, 1.0f);
-}
-
-juce::Image driveGlowStrip()
-{
-    return filmStrip (141, 142, drawGlowFrame);
-}
-
-//==============================================================================
-// Two-frame pictures: off or resting above, on or pressed below.
-juce::Image twoFramePicture (int width, int frameHeight, const std::function<void (juce::Graphics&, bool)>& drawFrame)
-{
-    juce::Image image (juce::Image::ARGB, width, frameHeight * 2, true);
-    juce::Graphics g (image);
-
-    for (const auto on : { false, true })
-    {
-        juce::Graphics::ScopedSaveState state (g);
-        g.setOrigin (0, on ? frameHeight : 0);
-        g.reduceClipRegion (0, 0, width, frameHeight);
-        drawFrame (g, on);
-    }
-
-    return image;
-}
-
-// A jewel lamp in a chrome bezel: dark amber glass when off, lit amber with a halo when on.
-void drawLamp (juce::Graphics& g, juce::Point<float> centre, float bezelRadius, bool on)
-{
-    const auto jewelRadius = bezelRadius * 0.70f;
-
-    juce::Path bezel;
-    bezel.addEllipse (centre.x - bezelRadius, centre.y - bezelRadius, bezelRadius * 2.0f, bezelRadius * 2.0f);
-    juce::DropShadow (juce::Colours::black.withAlpha (0.8f), juce::roundToInt (bezelRadius * 0.25f), { 1, 2 })
-        .drawForPath (g, bezel);
-    g.setGradientFill (juce::ColourGradient (Palette::chromeLight,
-                                             centre.x - bezelRadius,
-                                             centre.y - bezelRadius,
-                                             Palette::chromeDark.darker (0.6f),
-                                             centre.x + bezelRadius,
-                                             centre.y + bezelRadius,
-                                             false));
-    g.fillPath (bezel);
-
-    const auto innerBezel = bezelRadius * 0.84f;
-    g.setGradientFill (juce::ColourGradient (Palette::chromeDark.darker (0.5f),
-                                             centre.x - innerBezel,
-                                             centre.y - innerBezel,
-                                             Palette::chromeLight,
-                                             centre.x + innerBezel,
-                                             centre.y + innerBezel,
-                                             false));
-    g.fillEllipse (centre.x - innerBezel, centre.y - innerBezel, innerBezel * 2.0f, innerBezel * 2.0f);
-
-    juce::ColourGradient glass (on ? Palette::amberHot : Palette::emberOff.brighter (0.35f),
-                                centre.x - jewelRadius * 0.25f,
-                                centre.y - jewelRadius * 0.25f,
-                                on ? Palette::amberDeep : Palette::emberOff.darker (0.7f),
-                                centre.x + jewelRadius,
-                                centre.y + jewelRadius,
-                                true);
-    if (on)
-        glass.addColour (0.45, Palette::amber);
-    g.setGradientFill (glass);
-    g.fillEllipse (centre.x - jewelRadius, centre.y - jewelRadius, jewelRadius * 2.0f, jewelRadius * 2.0f);
-
-    // Facets of the jewel.
-    g.setColour (juce::Colours::black.withAlpha (on ? 0.12f : 0.3f));
-    for (int i = 0; i < 6; ++i)
-    {
-        const auto a = juce::MathConstants<float>::pi * (float) i / 3.0f;
-        g.drawLine ({ centre.getPointOnCircumference (jewelRadius * 0.35f, a),
-                      centre.getPointOnCircumference (jewelRadius * 0.95f, a) },
-                    0.8f);
-    }
-
-    if (on)
-    {
-        juce::ColourGradient halo (Palette::amber.withAlpha (0.55f),
-                                   centre.x,
-                                   centre.y,
-                                   Palette::amber.withAlpha (0.0f),
-                                   centre.x + bezelRadius * 1.15f,
-                                   centre.y,
-                                   true);
-        g.setGradientFill (halo);
-        g.fillEllipse (
-            centre.x - bezelRadius * 1.15f, centre.y - bezelRadius * 1.15f, bezelRadius * 2.3f, bezelRadius * 2.3f);
-    }
-
-    g.setColour (juce::Colours::white.withAlpha (on ? 0.75f : 0.35f));
-    g.fillEllipse (
-        centre.x - jewelRadius * 0.55f, centre.y - jewelRadius * 0.6f, jewelRadius * 0.45f, jewelRadius * 0.3f);
-}
-
-// A bat-handle toggle on a hex nut; up is off, down is on. Kept within 15 pixels of its centre
-// because the two levers of the drive section sit only 35 pixels apart.
-void drawLever (juce::Graphics& g, bool down)
-{
-    const juce::Point<float> centre (26.5f, 26.5f);
-
-    juce::Path nut;
-    nut.addPolygon (centre, 6, 10.0f, juce::MathConstants<float>::pi / 6.0f);
-    juce::DropShadow (juce::Colours::black.withAlpha (0.8f), 3, { 1, 2 }).drawForPath (g, nut);
-    g.setGradientFill (juce::ColourGradient (Palette::chromeLight,
-                                             centre.x - 10.0f,
-                                             centre.y - 10.0f,
-                                             Palette::chromeDark.darker (0.4f),
-                                             centre.x + 10.0f,
-                                             centre.y + 10.0f,
-                                             false));
-    g.fillPath (nut);
-    g.setColour (juce::Colours::black.withAlpha (0.5f));
-    g.strokePath (nut, juce::PathStrokeType (0.8f));
-
-    g.setGradientFill (juce::ColourGradient (Palette::chromeDark,
-                                             centre.x - 6.0f,
-                                             centre.y - 6.0f,
-                                             juce::Colour (0xff15161a),
-                                             centre.x + 6.0f,
-                                             centre.y + 6.0f,
-                                             false));
-    g.fillEllipse (centre.x - 6.0f, centre.y - 6.0f, 12.0f, 12.0f);
-
-    const auto direction = down ? 1.0f : -1.0f;
-    const juce::Point<float> tip (centre.x, centre.y + direction * 12.0f);
-
-    juce::Path bat;
-    bat.startNewSubPath (centre.x - 2.6f, centre.y);
-    bat.lineTo (tip.x - 1.6f, tip.y);
-    bat.lineTo (tip.x + 1.6f, tip.y);
-    bat.lineTo (centre.x + 2.6f, centre.y);
-    bat.closeSubPath();
-    juce::DropShadow (juce::Colours::black.withAlpha (0.9f), 2, { 1, 2 }).drawForPath (g, bat);
-    g.setGradientFill (juce::ColourGradient (
-        Palette::chromeLight, centre.x - 3.0f, 0.0f, Palette::chromeDark, centre.x + 3.0f, 0.0f, false));
-    g.fillPath (bat);
-
-    g.setGradientFill (juce::ColourGradient (
-        juce::Colours::white, tip.x - 2.0f, tip.y - 2.0f, Palette::chromeDark, tip.x + 3.0f, tip.y + 3.0f, true));
-    g.fillEllipse (tip.x - 3.2f, tip.y - 3.2f, 6.4f, 6.4f);
-}
-
-// Preset buttons: a small square key with an engraved symbol; pressed, the key sinks and the
-// symbol lights amber.
-void drawKey (juce::Graphics& g, bool pressed, const std::function<juce::Path()>& symbol)
-{
-    const auto key = juce::Rectangle<float> (3.0f, 3.0f, 22.0f, 22.0f).translated (0.0f, pressed ? 1.0f : 0.0f);
-
-    juce::Path keyPath;
-    keyPath.addRoundedRectangle (key, 3.5f);
-    if (!pressed)
-        juce::DropShadow (juce::Colours::black.withAlpha (0.9f), 3, { 1, 2 }).drawForPath (g, keyPath);
-
-    g.setGradientFill (juce::ColourGradient (pressed ? juce::Colour (0xff1c1d20) : juce::Colour (0xff45474c),
-                                             key.getX(),
-                                             key.getY(),
-                                             pressed ? juce::Colour (0xff2a2b2f) : juce::Colour (0xff1e1f22),
-                                             key.getX(),
-                                             key.getBottom(),
-                                             false));
-    g.fillPath (keyPath);
-    g.setColour (juce::Colours::black);
-    g.strokePath (keyPath, juce::PathStrokeType (1.0f));
-
-    auto path = symbol();
-    path.applyTransform (path.getTransformToScaleToFit (key.reduced (6.0f), true));
-    g.setColour (pressed ? Palette::amber : Palette::cream);
-    g.fillPath (path);
-}
-
-juce::Path floppySymbol()
-{
-    juce::Path p;
-    p.startNewSubPath (0.0f, 0.0f);
-    p.lineTo (8.0f, 0.0f);
-    p.lineTo (10.0f, 2.0f);
-    p.lineTo (10.0f, 10.0f);
-    p.lineTo (0.0f, 10.0f);
-    p.closeSubPath();
-    p.addRectangle (2.5f, 0.8f, 4.5f, 2.8f);
-    p.addRectangle (2.0f, 5.5f, 6.0f, 3.7f);
-    p.setUsingNonZeroWinding (false);
-    return p;
-}
-
-juce::Path crossSymbol()
-{
-    juce::Path p;
-    p.addLineSegment ({ 0.0f, 0.0f, 10.0f, 10.0f }, 2.4f);
-    p.addLineSegment ({ 10.0f, 0.0f, 0.0f, 10.0f }, 2.4f);
-    return p;
-}
-
-juce::Path chevronsSymbol (bool pointingRight)
-{
-    juce::Path p;
-    for (const auto offset : { 0.0f, 5.0f })
-    {
-        juce::Path chevron;
-        chevron.startNewSubPath (offset, 0.0f);
-        chevron.lineTo (offset + 4.5f, 5.0f);
-        chevron.lineTo (offset, 10.0f);
-        juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered).createStrokedPath (chevron, chevron);
-        p.addPath (chevron);
-    }
-
-    if (!pointingRight)
-        p.applyTransform (juce::AffineTransform::scale (-1.0f, 1.0f));
-
-    return p;
-}
-
-// A hooked arrow: along the top, round a half circle and back along the bottom, its head at the
-// top pointing left (undo) or, mirrored, right (redo).
-juce::Path turnArrowSymbol (bool pointingRight)
-{
-    juce::Path hook;
-    hook.startNewSubPath (3.0f, 3.0f);
-    hook.lineTo (6.5f, 3.0f);
-    hook.addCentredArc (6.5f, 6.5f, 3.5f, 3.5f, 0.0f, 0.0f, juce::MathConstants<float>::pi);
-    hook.lineTo (1.5f, 10.0f);
-    juce::Path p;
-    juce::PathStrokeType (1.8f).createStrokedPath (p, hook);
-    p.addTriangle (-0.5f, 3.0f, 3.5f, -0.5f, 3.5f, 6.5f);
-
-    if (pointingRight)
-        p.applyTransform (juce::AffineTransform::scale (-1.0f, 1.0f));
-
-    return p;
-}
-
-// A letter of the display face, for the keys that name the A/B slots.
-juce::Path letterSymbol (const Fonts& fonts, const juce::String& letter)
-{
-    juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText (fonts.get (20.0f, 0.0f), letter, 0.0f, 0.0f);
-    juce::Path p;
-    glyphs.createPath (p);
-    return p;
-}
-
-// An arrow pointing right: the slot in use goes to the other one.
-juce::Path copyAcrossSymbol()
-{
-    juce::Path p;
-    p.addRectangle (0.0f, 4.0f, 6.0f, 2.0f);
-    p.addTriangle (5.5f, 1.0f, 10.0f, 5.0f, 5.5f, 9.0f);
-    return p;
-}
-
-// Two sheets, one over the other: the settings copied out.
-juce::Path twoSheetsSymbol()
-{
-    juce::Path p;
-    juce::Path sheets;
-    sheets.addRectangle (0.8f, 0.8f, 6.0f, 7.0f);
-    sheets.addRectangle (3.6f, 3.2f, 6.0f, 7.0f);
-    juce::PathStrokeType (1.4f).createStrokedPath (p, sheets);
-    p.addRectangle (3.6f, 3.2f, 6.0f, 7.0f);
-    p.setUsingNonZeroWinding (true);
-    return p;
-}
-
-// A clipboard: the settings pasted in.
-juce::Path clipboardSymbol()
-{
-    juce::Path board;
-    board.addRectangle (0.8f, 1.6f, 8.4f, 9.6f);
-    juce::Path p;
-    juce::PathStrokeType (1.4f).createStrokedPath (p, board);
-    p.addRectangle (3.0f, 0.0f, 4.0f, 2.6f);
-    p.addRectangle (2.6f, 5.0f, 4.8f, 1.1f);
-    p.addRectangle (2.6f, 7.4f, 4.8f, 1.1f);
-    return p;
-}
-
-//==============================================================================
-// The panel: brushed dark metal with engraved legends and the scales of every knob.
-struct KnobScale
-{
-    juce::Point<float> centre;
-    float tickRadius;
-    float labelRadius;
-    double minimum;
-    double maximum;
-    std::vector<double> labelled;
-    double minorStep;
-    std::function<juce::String (double)> text;
-};
-
-juce::String plain (double v)
-{
-    return juce::String (v, v == std::round (v) ? 0 : (v * 10.0 == std::round (v * 10.0) ? 1 : 2));
-}
-
-juce::String signedDecibels (double v)
-{
-    return (v > 0.0 ? "+" : "") + plain (v);
-}
-
-juce::String hertz (double v)
-{
-    return v >= 1000.0 ? plain (v / 1000.0) + "k" : plain (v);
-}
-
-void drawScale (juce::Graphics& g, const Fonts& fonts, const KnobScale& scale, float labelHeight)
-{
-    const auto proportionOf = [&scale] (double v)
-    { return (float) ((v - scale.minimum) / (scale.maximum - scale.minimum)); };
-
-    const auto steps = juce::roundToInt ((scale.maximum - scale.minimum) / scale.minorStep);
-    for (int i = 0; i <= steps; ++i)
-    {
-        const auto angle = knobAngle (proportionOf (juce::jmin (scale.maximum, scale.minimum + scale.minorStep * i)));
-        const juce::Line<float> tick (
-            scale.centre.getPointOnCircumference (scale.tickRadius, angle),
-            scale.centre.getPointOnCircumference (scale.tickRadius + labelHeight * 0.3f, angle));
-        engraveLine (g, tick, 1.0f, Palette::creamDim);
-    }
-
-    for (const auto v : scale.labelled)
-    {
-        const auto angle = knobAngle (proportionOf (v));
-        engraveLine (g,
-                     { scale.centre.getPointOnCircumference (scale.tickRadius, angle),
-                       scale.centre.getPointOnCircumference (scale.tickRadius + labelHeight * 0.55f, angle) },
-                     1.6f);
-        // Wide labels beside the knob move out by their half width so they clear the ticks.
-        const auto font = fonts.get (labelHeight, 0.02f);
-        const auto text = scale.text (v);
-        const auto overhang = juce::jmax (0.0f, font.getStringWidthFloat (text) * 0.5f - labelHeight * 0.5f);
-        const auto at =
-            scale.centre.getPointOnCircumference (scale.labelRadius + std::abs (std::sin (angle)) * overhang, angle);
-        engrave (g,
-                 font,
-                 text,
-                 juce::Rectangle<float> (40.0f, labelHeight + 2.0f).withCentre (at),
-                 juce::Justification::centred);
-    }
-}
-
-void brushedMetal (juce::Image& image)
-{
-    juce::Random random (0x5013b1);
-    const auto width = image.getWidth();
-    const auto height = image.getHeight();
-    std::vector<float> rowShade ((size_t) height);
-
-    for (auto& shade : rowShade)
-        shade = (random.nextFloat() - 0.5f) * 0.035f;
-
-    juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
-    for (int y = 0; y < height; ++y)
-    {
-        for (int x = 0; x < width; ++x)
-        {
-            const auto base = Palette::panelLight.interpolatedWith (
-                Palette::panelDark, (float) y / (float) height * 0.8f + (float) x / (float) width * 0.2f);
-            const auto streak = rowShade[(size_t) y] + (random.nextFloat() - 0.5f) * 0.03f;
-            pixels.setPixelColour (x, y, streak > 0.0f ? base.brighter (streak * 6.0f) : base.darker (-streak * 6.0f));
-        }
-    }
-}
-
-void screw (juce::Graphics& g, juce::Point<float> c, float slotAngle)
-{
-    g.setColour (juce::Colours::black.withAlpha (0.6f));
-    g.fillEllipse (c.x - 6.5f, c.y - 5.5f, 13.0f, 13.0f);
-    g.setGradientFill (juce::ColourGradient (Palette::chromeLight,
-                                             c.x - 5.0f,
-                                             c.y - 5.0f,
-                                             Palette::chromeDark.darker (0.5f),
-                                             c.x + 5.0f,
-                                             c.y + 5.0f,
-                                             false));
-    g.fillEllipse (c.x - 5.5f, c.y - 5.5f, 11.0f, 11.0f);
-    g.setColour (juce::Colours::black.withAlpha (0.7f));
-    g.drawLine ({ c.getPointOnCircumference (4.5f, slotAngle),
-                  c.getPointOnCircumference (4.5f, slotAngle + juce::MathConstants<float>::pi) },
-                1.6f);
-}
-
-// A recessed panel section: darker inside, a shadowed upper-left lip and a lit lower-right one.
-void section (juce::Graphics& g, juce::Rectangle<float> area)
-{
-    g.setColour (juce::Colours::black.withAlpha (0.18f));
-    g.fillRoundedRectangle (area, 6.0f);
-    g.setColour (juce::Colours::black.withAlpha (0.55f));
-    g.drawRoundedRectangle (area.translated (-0.5f, -0.5f), 6.0f, 1.2f);
-    g.setColour (juce::Colours::white.withAlpha (0.09f));
-    g.drawRoundedRectangle (area.translated (0.7f, 0.7f), 6.0f, 1.0f);
-}
-
-void recessedWindow (juce::Graphics& g, juce::Rectangle<float> area)
-{
-    g.setColour (Palette::recess);
-    g.fillRoundedRectangle (area, 3.0f);
-    g.setColour (juce::Colours::black);
-    g.drawRoundedRectangle (area, 3.0f, 1.5f);
-    g.setColour (juce::Colours::white.withAlpha (0.12f));
-    g.drawLine (area.getX() + 3.0f, area.getBottom() + 1.0f, area.getRight() - 3.0f, area.getBottom() + 1.0f, 1.0f);
-}
-
-juce::Image background (const Fonts& fonts)
-{
-    juce::Image image (juce::Image::RGB, 1100, 550, false);
-    brushedMetal (image);
-    juce::Graphics g (image);
-
-    const auto left = juce::Justification::centredLeft;
-    const auto centred = juce::Justification::centred;
-    const auto right = juce::Justification::centredRight;
-
-    // Outer bevel and the four fixing screws.
-    g.setColour (juce::Colours::white.withAlpha (0.12f));
-    g.drawRect (0.5f, 0.5f, 1099.0f, 549.0f, 1.0f);
-    g.setColour (juce::Colours::black.withAlpha (0.6f));
-    g.drawRect (1.5f, 1.5f, 1097.0f, 547.0f, 1.0f);
-    screw (g, { 14.0f, 14.0f }, 0.5f);
-    screw (g, { 1086.0f, 14.0f }, 1.2f);
-    screw (g, { 14.0f, 536.0f }, 2.1f);
-    screw (g, { 1086.0f, 536.0f }, 0.2f);
-
-    // Name plate.
-    engrave (g, fonts.get (34.0f, 0.14f), "SOMBRIX2", { 40.0f, 18.0f, 260.0f, 42.0f }, left);
-    engrave (g,
-             fonts.get (12.0f, 0.3f),
-             "FOUR BAND TUBE EQUALISER",
-             { 268.0f, 34.0f, 330.0f, 16.0f },
-             left,
-             Palette::creamDim);
-    engrave (g, fonts.get (13.0f, 0.35f), "HARROWDALE", { 860.0f, 30.0f, 200.0f, 18.0f }, right, Palette::creamDim);
-    engraveLine (g, { 40.0f, 68.0f, 1060.0f, 68.0f }, 1.0f, Palette::creamDim);
-
-    section (g, { 32.0f, 80.0f, 340.0f, 392.0f });
-    section (g, { 378.0f, 80.0f, 690.0f, 402.0f });
-
-    // Drive section.
-    engrave (g, fonts.get (12.0f, 0.2f), "POWER", { 90.0f, 94.0f, 81.0f, 16.0f }, centred);
-    engrave (g, fonts.get (15.0f, 0.2f), "DRIVE", { 240.0f, 120.0f, 110.0f, 18.0f }, left);
-    drawScale (g,
-               fonts,
-               { { 274.5f, 205.5f },
-                 39.0f,
-                 52.0f,
-                 1.0,
-                 2.0,
-                 { 1.0, 1.2, 1.4, 1.6, 1.8, 2.0 },
-                 0.05,
-                 [] (double v) { return juce::String (v, 1); } },
-               10.0f);
-    engrave (g, fonts.get (10.0f, 0.12f), "TYPE A", { 301.0f, 265.0f, 70.0f, 12.0f }, left);
-    engrave (g, fonts.get (10.0f, 0.12f), "TYPE B", { 301.0f, 282.0f, 70.0f, 12.0f }, left);
-    engrave (g, fonts.get (10.0f, 0.12f), "PRE EQ", { 301.0f, 300.0f, 70.0f, 12.0f }, left);
-    engrave (g, fonts.get (10.0f, 0.12f), "POST EQ", { 301.0f, 317.0f, 70.0f, 12.0f }, left);
-    engraveLine (g, { 297.0f, 271.0f, 299.0f, 271.0f }, 1.0f, Palette::creamDim);
-    engraveLine (g, { 297.0f, 288.0f, 299.0f, 288.0f }, 1.0f, Palette::creamDim);
-
-    // Input, output and mix.
-    const auto gainText = [] (double v) { return signedDecibels (v); };
-    for (const auto& [centreX, name] : { std::pair<float, const char*>{ 111.5f, "INPUT" }, { 221.5f, "OUTPUT" } })
-    {
-        drawScale (g,
-                   fonts,
-                   { { centreX, 389.5f }, 22.0f, 31.0f, -48.0, 24.0, { -48.0, -24.0, 0.0, 24.0 }, 6.0, gainText },
-                   8.0f);
-        engrave (g,
-                 fonts.get (11.0f, 0.18f),
-                 name,
-                 juce::Rectangle<float> (90.0f, 14.0f).withCentre ({ centreX, 434.0f }),
-                 centred);
-    }
-    drawScale (
-        g, fonts, { { 331.5f, 389.5f }, 22.0f, 31.0f, 0.0, 100.0, { 0.0, 25.0, 50.0, 75.0, 100.0 }, 5.0, plain }, 8.0f);
-    engrave (g,
-             fonts.get (11.0f, 0.18f),
-             "MIX",
-             juce::Rectangle<float> (90.0f, 14.0f).withCentre ({ 331.5f, 434.0f }),
-             centred);
-    engrave (g,
-             fonts.get (8.0f, 0.1f),
-             "dB",
-             juce::Rectangle<float> (40.0f, 10.0f).withCentre ({ 166.5f, 434.0f }),
-             centred,
-             Palette::creamDim);
-    engrave (g,
-             fonts.get (8.0f, 0.1f),
-             "%",
-             juce::Rectangle<float> (20.0f, 10.0f).withCentre ({ 362.0f, 434.0f }),
-             centred,
-             Palette::creamDim);
-
-    // Bands.
-    struct Band
-    {
-        const char* name;
-        float frequencyX;
-        float gainX;
-        float qX;
-        double minimum;
-        double maximum;
-        std::vector<double> labelled;
-        double minorStep;
-    };
-    const Band bands[] = {
-        { "LOW", 456.0f, 455.0f, 456.5f, 50.0, 200.0, { 50.0, 75.0, 100.0, 125.0, 150.0, 175.0, 200.0 }, 12.5 },
-        { "MID",
-          620.0f,
-          619.0f,
-          619.5f,
-          100.0,
-          820.0,
-          { 100.0, 200.0, 300.0, 400.0, 500.0, 600.0, 700.0, 800.0 },
-          20.0 },
-        { "HIGH",
-          782.0f,
-          781.0f,
-          782.5f,
-          1000.0,
-          8000.0,
-          { 1000.0, 2000.0, 3000.0, 4000.0, 5000.0, 6000.0, 7000.0, 8000.0 },
-          250.0 },
-        { "AIR", 947.0f, 946.0f, 0.0f, 8000.0, 16000.0, { 8000.0, 10000.0, 12000.0, 14000.0, 16000.0 }, 500.0 },
-    };
-
-    for (const auto& band : bands)
-    {
-        engrave (g,
-                 fonts.get (17.0f, 0.3f),
-                 band.name,
-                 juce::Rectangle<float> (120.0f, 22.0f).withCentre ({ band.frequencyX, 96.0f }),
-                 centred);
-        engrave (g,
-                 fonts.get (8.0f, 0.15f),
-                 "IN",
-                 { band.frequencyX - 27.0f, 117.0f, 20.0f, 10.0f },
-                 left,
-                 Palette::creamDim);
-
-        drawScale (g,
-                   fonts,
-                   { { band.frequencyX, 205.0f },
-                     45.0f,
-                     58.0f,
-                     band.minimum,
-                     band.maximum,
-                     band.labelled,
-                     band.minorStep,
-                     hertz },
-                   10.0f);
-        engrave (g,
-                 fonts.get (11.0f, 0.2f),
-                 "FREQ",
-                 juce::Rectangle<float> (60.0f, 13.0f).withCentre ({ band.frequencyX, 256.0f }),
-                 centred);
-
-        drawScale (
-            g,
-            fonts,
-            { { band.gainX, 320.0f }, 36.0f, 48.0f, -10.0, 10.0, { -10.0, -5.0, 0.0, 5.0, 10.0 }, 1.0, gainText },
-            9.0f);
-        engrave (g,
-                 fonts.get (11.0f, 0.2f),
-                 "GAIN",
-                 juce::Rectangle<float> (60.0f, 13.0f).withCentre ({ band.gainX, 361.0f }),
-                 centred);
-
-        if (band.qX > 0.0f)
-        {
-            drawScale (g,
-                       fonts,
-                       { { band.qX, 423.5f }, 22.0f, 31.0f, 0.2, 2.0, { 0.2, 0.5, 1.0, 1.5, 2.0 }, 0.1, plain },
-                       8.0f);
-            engrave (g,
-                     fonts.get (12.0f, 0.2f),
-                     "Q",
-                     juce::Rectangle<float> (30.0f, 14.0f).withCentre ({ band.qX, 456.0f }),
-                     centred);
-        }
-    }
-
-    for (const auto x : { 538.0f, 701.5f, 864.5f })
-        engraveLine (g, { x, 108.0f, x, 462.0f }, 1.0f, Palette::creamDim.withAlpha (0.45f));
-
-    // Low cut: the marks stand where the squeezed strip draws the fader's index line.
-    engrave (g, fonts.get (12.0f, 0.2f), "LOW CUT", { 922.0f, 398.0f, 110.0f, 14.0f }, left);
-    const auto lowCutCanvasX = [] (float frameX) { return 862.0f + 12.0f + frameX * 150.0f / lowCutFrameWidth; };
-    for (int hz = 30; hz <= 80; hz += 5)
-    {
-        const auto x = lowCutCanvasX (lowCutThumbX ((float) (hz - 30) / 50.0f));
-        const auto major = hz % 10 == 0;
-        engraveLine (g,
-                     { x, 461.0f, x, major ? 467.0f : 464.0f },
-                     major ? 1.4f : 1.0f,
-                     major ? Palette::cream : Palette::creamDim);
-        if (major)
-            engrave (g,
-                     fonts.get (8.0f, 0.02f),
-                     juce::String (hz),
-                     juce::Rectangle<float> (24.0f, 10.0f).withCentre ({ x, 473.0f }),
-                     centred);
-    }
-    engrave (g, fonts.get (8.0f, 0.1f), "Hz", { 1022.0f, 468.0f, 20.0f, 10.0f }, left, Palette::creamDim);
-
-    // Preset strip and oversampling.
-    engraveLine (g, { 40.0f, 494.0f, 1060.0f, 494.0f }, 1.0f, Palette::creamDim.withAlpha (0.6f));
-    // Undo and redo, the A/B compare and the clipboard, each key's name under it.
-    const auto keyLegend = [&] (const juce::String& text, float centreX, float width)
-    {
-        engrave (g,
-                 fonts.get (8.0f, 0.15f),
-                 text,
-                 juce::Rectangle<float> (width, 10.0f).withCentre ({ centreX, 543.0f }),
-                 centred,
-                 Palette::creamDim);
-    };
-    keyLegend ("UNDO", 54.0f, 30.0f);
-    keyLegend ("REDO", 84.0f, 30.0f);
-    keyLegend ("COMPARE", 140.0f, 84.0f);
-    keyLegend ("COPY", 228.0f, 30.0f);
-    keyLegend ("PASTE", 258.0f, 30.0f);
-    engrave (g, fonts.get (12.0f, 0.25f), "PRESET", { 300.0f, 516.0f, 98.0f, 16.0f }, right);
-    recessedWindow (g, { 402.0f, 507.0f, 246.0f, 34.0f });
-    engrave (g, fonts.get (10.0f, 0.2f), "SAVE", { 747.0f, 518.0f, 45.0f, 12.0f }, left);
-    engrave (g, fonts.get (10.0f, 0.2f), "DELETE", { 827.0f, 518.0f, 60.0f, 12.0f }, left);
-    engrave (g, fonts.get (10.0f, 0.2f), "OVERSAMPLING", { 880.0f, 518.0f, 110.0f, 12.0f }, right);
-    recessedWindow (g, { 994.0f, 514.0f, 42.0f, 23.0f });
-
-    return image;
-}
-
-//==============================================================================
-struct Picture
-{
-    juce::String fileName;
-    juce::Image image;
-    int frames;
-};
-
-std::vector<Picture> drawAll (const Fonts& fonts)
-{
-    std::vector<Picture> pictures;
-    pictures.push_back ({ "background.png", background (fonts), 1 });
-    pictures.push_back ({ "frequency_knob.png", knobStrip ({ 132, 40.0f, juce::Colour (0xff8d8f93) }), stripFrames });
-    pictures.push_back ({ "gain_knob.png", knobStrip ({ 108, 32.0f, juce::Colour (0xffb8a67a) }), stripFrames });
-    pictures.push_back ({ "small_knob.png", knobStrip ({ 59, 19.0f, juce::Colour (0xff8d8f93) }), stripFrames });
-    pictures.push_back ({ "drive_knob.png", knobStrip ({ 115, 35.0f, juce::Colour (0xffc07a3a) }), stripFrames });
-    pictures.push_back ({ "low_cut_slider.png", lowCutStrip(), stripFrames });
-    pictures.push_back ({ "drive_glow.png", driveGlowStrip(), stripFrames });
-    pictures.push_back (
-        { "lever_switch.png", twoFramePicture (53, 53, [] (juce::Graphics& g, bool on) { drawLever (g, on); }), 2 });
-    pictures.push_back ({ "power_lamp.png",
-                          twoFramePicture (74,
-                                           84,
-                                           [] (juce::Graphics& g, bool on) {
-                                               drawLamp (g, { 36.5f, 41.5f }, 27.0f, on);
-                                           }),
-                          2 });
-    pictures.push_back ({ "small_lamp.png",
-                          twoFramePicture (41,
-                                           41,
-                                           [] (juce::Graphics& g, bool on) {
-                                               drawLamp (g, { 20.0f, 20.0f }, 13.5f, on);
-                                           }),
-                          2 });
-    pictures.push_back (
-        { "save_button.png",
-          twoFramePicture (28, 28, [] (juce::Graphics& g, bool down) { drawKey (g, down, floppySymbol); }),
-          2 });
-    pictures.push_back (
-        { "delete_button.png",
-          twoFramePicture (28, 28, [] (juce::Graphics& g, bool down) { drawKey (g, down, crossSymbol); }),
-          2 });
-    pictures.push_back (
-        { "previous_button.png",
-          twoFramePicture (
-              28, 28, [] (juce::Graphics& g, bool down) { drawKey (g, down, [] { return chevronsSymbol (false); }); }),
-          2 });
-    pictures.push_back (
-        { "next_button.png",
-          twoFramePicture (
-              28, 28, [] (juce::Graphics& g, bool down) { drawKey (g, down, [] { return chevronsSymbol (true); }); }),
-          2 });
-
-    const auto key = [&pictures] (const char* fileName, std::function<juce::Path()> symbol)
-    {
-        pictures.push_back (
-            { fileName,
-              twoFramePicture (28, 28, [symbol] (juce::Graphics& g, bool down) { drawKey (g, down, symbol); }),
-              2 });
-    };
-    key ("undo_button.png", [] { return turnArrowSymbol (false); });
-    key ("redo_button.png", [] { return turnArrowSymbol (true); });
-    key ("slot_a_button.png", [&fonts] { return letterSymbol (fonts, "A"); });
-    key ("slot_b_button.png", [&fonts] { return letterSymbol (fonts, "B"); });
-    key ("copy_slot_button.png", copyAcrossSymbol);
-    key ("copy_button.png", twoSheetsSymbol);
-    key ("paste_button.png", clipboardSymbol);
-    return pictures;
-}
-
-// The application icon for desktop menus: a drive knob on a square of the faceplate's metal with
-// the power lamp lit, so that it reads as the same object at 48 pixels as at 256.
-juce::Image applicationIcon()
-{
-    constexpr int size = 256;
-    const juce::Rectangle<float> plate (8.0f, 8.0f, 240.0f, 240.0f);
-    juce::Image metal (juce::Image::ARGB, size, size, true);
-    brushedMetal (metal);
-
-    juce::Image icon (juce::Image::ARGB, size, size, true);
-    juce::Graphics g (icon);
-    juce::Path platePath;
-    platePath.addRoundedRectangle (plate, 36.0f);
-    juce::DropShadow (juce::Colours::black.withAlpha (0.6f), 8, { 0, 3 }).drawForPath (g, platePath);
-    {
-        juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (platePath);
-        g.drawImageAt (metal, 0, 0);
-    }
-    g.setColour (juce::Colours::black.withAlpha (0.7f));
-    g.strokePath (platePath, juce::PathStrokeType (2.0f));
-    g.setColour (juce::Colours::white.withAlpha (0.12f));
-    g.drawRoundedRectangle (plate.reduced (2.0f), 34.0f, 1.0f);
-
-    for (const auto& corner : { juce::Point<float> (40.0f, 40.0f), juce::Point<float> (216.0f, 216.0f) })
-        screw (g, corner, 0.6f);
-    drawLamp (g, { 212.0f, 44.0f }, 20.0f, true);
-
-    // The knob's own drawing centres it in a square frame: give it a frame of the icon's size.
-    drawKnob (g, { size, 84.0f, juce::Colour (0xffc07a3a) }, knobAngle (0.7f));
-    return icon;
-}
-
-const Picture& find (const std::vector<Picture>& pictures, const juce::String& fileName)
-{
-    for (const auto& picture : pictures)
-        if (picture.fileName == fileName)
-            return picture;
-
-    jassertfalse;
-    return pictures.front();
-}
-
-juce::Rectangle<int> frameArea (const Picture& picture, int frame)
-{
-    const auto height = picture.image.getHeight() / picture.frames;
-    return { 0, frame * height, picture.image.getWidth(), height };
-}
-
-void drawFrameAt (juce::Graphics& g, const Picture& picture, int frame, juce::Rectangle<int> destination)
-{
-    const auto source = frameArea (picture, frame);
-    g.drawImage (picture.image,
+    const auto image = artwork::drawFrame (picture, frame, 1.0f, 1.0f);
+    g.drawImage (image,
                  destination.getX(),
                  destination.getY(),
                  destination.getWidth(),
                  destination.getHeight(),
-                 source.getX(),
-                 source.getY(),
-                 source.getWidth(),
-                 source.getHeight());
+                 0,
+                 0,
+                 image.getWidth(),
+                 image.getHeight());
 }
+
+struct Named
+{
+    Picture picture;
+    const char* name;
+};
 
 // The whole faceplate as a user would first see it, every control placed as the editor places
 // it, followed by a few frames of every strip and both frames of every two-frame picture.
-juce::Image contactSheet (const std::vector<Picture>& pictures, const Fonts& fonts)
+juce::Image contactSheet()
 {
+    const juce::SharedResourcePointer<artwork::DisplayTypeface> display;
+    const auto font = [&display] (float height, float kerning)
+    { return juce::Font (display->typeface).withHeight (height).withExtraKerningFactor (kerning); };
+
     constexpr int margin = 24;
     juce::Image sheet (juce::Image::RGB, 1100 + 2 * margin, 2000, true);
     juce::Graphics g (sheet);
     g.fillAll (juce::Colour (0xff5a5d61));
 
-    g.drawImageAt (find (pictures, "background.png").image, margin, margin);
+    g.drawImageAt (artwork::drawFrame (Picture::background, 0, 1.0f, 1.0f), margin, margin);
     {
         juce::Graphics::ScopedSaveState state (g);
         g.setOrigin (margin, margin);
         g.reduceClipRegion (0, 0, 1100, 550);
 
-        const auto knob = [&] (const char* name, int x, int y, int size, int frame) {
-            drawFrameAt (g, find (pictures, name), frame, { x, y, size, size });
+        const auto knob = [&] (Picture picture, int x, int y, int size, int frame) {
+            drawFrameAt (g, picture, frame, { x, y, size, size });
         };
         const int frequencyFrames[] = { 43, 64, 80, 20 };
         const int gainFrames[] = { 77, 64, 45, 90 };
@@ -1123,47 +73,46 @@ juce::Image contactSheet (const std::vector<Picture>& pictures, const Fonts& fon
         const int gainX[] = { 401, 565, 727, 892 };
         for (int i = 0; i < 4; ++i)
         {
-            knob ("frequency_knob.png", frequencyX[i], 139, 132, frequencyFrames[i]);
-            knob ("gain_knob.png", gainX[i], 266, 108, gainFrames[i]);
+            knob (Picture::frequencyKnob, frequencyX[i], 139, 132, frequencyFrames[i]);
+            knob (Picture::gainKnob, gainX[i], 266, 108, gainFrames[i]);
         }
-        knob ("small_knob.png", 427, 394, 59, 40);
-        knob ("small_knob.png", 590, 394, 59, 10);
-        knob ("small_knob.png", 753, 394, 59, 70);
-        drawFrameAt (g, find (pictures, "low_cut_slider.png"), 51, { 874, 412, 150, 50 });
-        knob ("small_knob.png", 82, 360, 59, 85);
-        knob ("small_knob.png", 192, 360, 59, 85);
-        knob ("small_knob.png", 302, 360, 59, 128);
-        knob ("drive_knob.png", 217, 148, 115, 90);
-        drawFrameAt (g, find (pictures, "drive_glow.png"), 90, { 60, 209, 141, 142 });
+        knob (Picture::smallKnob, 427, 394, 59, 40);
+        knob (Picture::smallKnob, 590, 394, 59, 10);
+        knob (Picture::smallKnob, 753, 394, 59, 70);
+        drawFrameAt (g, Picture::lowCutSlider, 51, { 874, 412, 150, 50 });
+        knob (Picture::smallKnob, 82, 360, 59, 85);
+        knob (Picture::smallKnob, 192, 360, 59, 85);
+        knob (Picture::smallKnob, 302, 360, 59, 128);
+        knob (Picture::driveKnob, 217, 148, 115, 90);
+        drawFrameAt (g, Picture::driveGlow, 90, { 60, 209, 141, 142 });
 
-        const auto atNaturalSize = [&] (const char* name, int frame, int x, int y, int w, int h)
+        const auto atNaturalSize = [&] (Picture picture, int frame, int x, int y, int w, int h)
         {
             juce::Graphics::ScopedSaveState buttonState (g);
             g.reduceClipRegion (x, y, w, h);
-            const auto& picture = find (pictures, name);
-            const auto source = frameArea (picture, frame);
-            drawFrameAt (g, picture, frame, { x, y, source.getWidth(), source.getHeight() });
+            const auto layout = artwork::layoutOf (picture);
+            drawFrameAt (g, picture, frame, { x, y, layout.width, layout.height });
         };
-        atNaturalSize ("save_button.png", 0, 715, 510, 28, 28);
-        atNaturalSize ("delete_button.png", 0, 795, 510, 28, 28);
-        atNaturalSize ("previous_button.png", 0, 650, 510, 28, 28);
-        atNaturalSize ("next_button.png", 1, 670, 510, 28, 28);
-        atNaturalSize ("undo_button.png", 0, 40, 510, 28, 28);
-        atNaturalSize ("redo_button.png", 0, 70, 510, 28, 28);
-        atNaturalSize ("slot_a_button.png", 1, 112, 510, 28, 28);
-        atNaturalSize ("slot_b_button.png", 0, 140, 510, 28, 28);
-        atNaturalSize ("copy_slot_button.png", 0, 168, 510, 28, 28);
-        atNaturalSize ("copy_button.png", 0, 214, 510, 28, 28);
-        atNaturalSize ("paste_button.png", 0, 244, 510, 28, 28);
-        atNaturalSize ("lever_switch.png", 0, 245, 253, 53, 53);
-        atNaturalSize ("lever_switch.png", 1, 245, 288, 53, 53);
-        atNaturalSize ("power_lamp.png", 1, 94, 118, 73, 83);
-        atNaturalSize ("small_lamp.png", 1, 196, 115, 40, 40);
+        atNaturalSize (Picture::saveKey, 0, 715, 510, 28, 28);
+        atNaturalSize (Picture::deleteKey, 0, 795, 510, 28, 28);
+        atNaturalSize (Picture::previousKey, 0, 650, 510, 28, 28);
+        atNaturalSize (Picture::nextKey, 1, 670, 510, 28, 28);
+        atNaturalSize (Picture::undoKey, 0, 40, 510, 28, 28);
+        atNaturalSize (Picture::redoKey, 0, 70, 510, 28, 28);
+        atNaturalSize (Picture::slotAKey, 1, 112, 510, 28, 28);
+        atNaturalSize (Picture::slotBKey, 0, 140, 510, 28, 28);
+        atNaturalSize (Picture::copySlotKey, 0, 168, 510, 28, 28);
+        atNaturalSize (Picture::copyKey, 0, 214, 510, 28, 28);
+        atNaturalSize (Picture::pasteKey, 0, 244, 510, 28, 28);
+        atNaturalSize (Picture::leverSwitch, 0, 245, 253, 53, 53);
+        atNaturalSize (Picture::leverSwitch, 1, 245, 288, 53, 53);
+        atNaturalSize (Picture::powerLamp, 1, 94, 118, 73, 83);
+        atNaturalSize (Picture::smallLamp, 1, 196, 115, 40, 40);
         for (const auto x : { 385, 548, 711, 876 })
-            atNaturalSize ("small_lamp.png", x == 711 ? 0 : 1, x, 115, 40, 40);
-        atNaturalSize ("small_lamp.png", 1, 876, 393, 40, 40);
+            atNaturalSize (Picture::smallLamp, x == 711 ? 0 : 1, x, 115, 40, 40);
+        atNaturalSize (Picture::smallLamp, 1, 876, 393, 40, 40);
 
-        g.setFont (fonts.get (14.0f, 0.0f));
+        g.setFont (font (14.0f, 0.0f));
         g.setColour (juce::Colours::white);
         g.drawText (
             "Default", juce::Rectangle<int> (405, 509, 245, 30).reduced (6, 0), juce::Justification::centredLeft);
@@ -1175,55 +124,57 @@ juce::Image contactSheet (const std::vector<Picture>& pictures, const Fonts& fon
     const auto caption = [&] (const juce::String& text, int x, int top)
     {
         g.setColour (juce::Colours::white);
-        g.setFont (fonts.get (12.0f, 0.05f));
+        g.setFont (font (12.0f, 0.05f));
         g.drawText (text, x, top, 400, 16, juce::Justification::centredLeft);
     };
 
-    for (const auto* name : { "frequency_knob.png",
-                              "gain_knob.png",
-                              "drive_knob.png",
-                              "small_knob.png",
-                              "low_cut_slider.png",
-                              "drive_glow.png" })
+    const Named strips[] = {
+        { Picture::frequencyKnob, "frequency knob" }, { Picture::gainKnob, "gain knob" },
+        { Picture::driveKnob, "drive knob" },         { Picture::smallKnob, "small knob" },
+        { Picture::lowCutSlider, "low cut slider" },  { Picture::driveGlow, "drive glow" },
+    };
+    for (const auto& [picture, name] : strips)
     {
-        const auto& picture = find (pictures, name);
-        caption (picture.fileName + "  " + juce::String (picture.image.getWidth()) + " x " +
-                     juce::String (picture.image.getHeight()) + ", frames 0 32 64 96 128",
+        const auto layout = artwork::layoutOf (picture);
+        caption (juce::String (name) + "  " + juce::String (layout.width) + " x " + juce::String (layout.height) +
+                     ", frames 0 32 64 96 128",
                  margin,
                  y);
         auto x = margin;
-        const auto frameHeight = frameArea (picture, 0).getHeight();
         for (const auto frame : { 0, 32, 64, 96, 128 })
         {
             g.setColour (juce::Colour (0xff2a2c2f));
-            g.fillRect (x, y + 18, picture.image.getWidth(), frameHeight);
-            drawFrameAt (g, picture, frame, { x, y + 18, picture.image.getWidth(), frameHeight });
-            x += picture.image.getWidth() + 8;
+            g.fillRect (x, y + 18, layout.width, layout.height);
+            g.drawImageAt (artwork::drawFrame (picture, frame, 1.0f, 1.0f), x, y + 18);
+            x += layout.width + 8;
         }
-        y += frameHeight + 26;
+        y += layout.height + 26;
     }
 
-    // The two-frame pictures in rows as wide as the faceplate.
+    // The two-frame pictures, both frames one above the other, in rows as wide as the faceplate.
+    const Named twoFramePictures[] = {
+        { Picture::leverSwitch, "lever_switch" },
+        { Picture::powerLamp, "power_lamp" },
+        { Picture::smallLamp, "small_lamp" },
+        { Picture::saveKey, "save" },
+        { Picture::deleteKey, "delete" },
+        { Picture::previousKey, "previous" },
+        { Picture::nextKey, "next" },
+        { Picture::undoKey, "undo" },
+        { Picture::redoKey, "redo" },
+        { Picture::slotAKey, "slot_a" },
+        { Picture::slotBKey, "slot_b" },
+        { Picture::copySlotKey, "copy_slot" },
+        { Picture::copyKey, "copy" },
+        { Picture::pasteKey, "paste" },
+    };
     auto x = margin;
     auto rowTop = y;
     auto rowHeight = 0;
-    for (const auto* name : { "lever_switch.png",
-                              "power_lamp.png",
-                              "small_lamp.png",
-                              "save_button.png",
-                              "delete_button.png",
-                              "previous_button.png",
-                              "next_button.png",
-                              "undo_button.png",
-                              "redo_button.png",
-                              "slot_a_button.png",
-                              "slot_b_button.png",
-                              "copy_slot_button.png",
-                              "copy_button.png",
-                              "paste_button.png" })
+    for (const auto& [picture, name] : twoFramePictures)
     {
-        const auto& picture = find (pictures, name);
-        const auto width = juce::jmax (picture.image.getWidth(), 70);
+        const auto layout = artwork::layoutOf (picture);
+        const auto width = juce::jmax (layout.width, 70);
         if (x + width > margin + 1100)
         {
             x = margin;
@@ -1231,11 +182,12 @@ juce::Image contactSheet (const std::vector<Picture>& pictures, const Fonts& fon
             rowHeight = 0;
         }
         g.setColour (juce::Colour (0xff2a2c2f));
-        g.fillRect (x, rowTop + 18, picture.image.getWidth(), picture.image.getHeight());
-        g.drawImageAt (picture.image, x, rowTop + 18);
-        caption (picture.fileName.upToLastOccurrenceOf (".png", false, false).replace ("_button", ""), x, rowTop);
+        g.fillRect (x, rowTop + 18, layout.width, 2 * layout.height);
+        for (const auto frame : { 0, 1 })
+            g.drawImageAt (artwork::drawFrame (picture, frame, 1.0f, 1.0f), x, rowTop + 18 + frame * layout.height);
+        caption (name, x, rowTop);
         x += width + 14;
-        rowHeight = juce::jmax (rowHeight, picture.image.getHeight());
+        rowHeight = juce::jmax (rowHeight, 2 * layout.height);
     }
 
     return sheet
@@ -1246,47 +198,17 @@ juce::Image contactSheet (const std::vector<Picture>& pictures, const Fonts& fon
 
 int main (int argc, char* argv[])
 {
-    const auto mode = argc == 4 ? juce::String (argv[1]) : juce::String();
-    const auto sheetMode = mode == "--contact-sheet";
-    const auto iconMode = mode == "--icon";
+    const auto mode = argc == 3 ? juce::String (argv[1]) : juce::String();
 
-    if (!sheetMode && !iconMode && argc != 3)
+    if (mode != "--contact-sheet" && mode != "--icon")
     {
-        std::cerr << "usage: Sombrix2ArtGen <output folder> <font.ttf>\n"
-                     "       Sombrix2ArtGen --contact-sheet <output.png> <font.ttf>\n"
-                     "       Sombrix2ArtGen --icon <output.png> <font.ttf>"
+        std::cerr << "usage: Sombrix2ArtGen --contact-sheet <output.png>\n"
+                     "       Sombrix2ArtGen --icon <output.png>"
                   << std::endl;
         return 2;
     }
 
-    const auto cwd = juce::File::getCurrentWorkingDirectory();
-    if (iconMode)
-    {
-        writePng (applicationIcon(), cwd.getChildFile (argv[2]));
-        return 0;
-    }
-
-    const Fonts fonts (cwd.getChildFile (argv[argc - 1]));
-
-    if (!fonts.isValid())
-    {
-        std::cerr << "cannot load font " << argv[argc - 1] << std::endl;
-        return 1;
-    }
-
-    const auto pictures = drawAll (fonts);
-
-    if (sheetMode)
-    {
-        writePng (contactSheet (pictures, fonts), cwd.getChildFile (argv[2]));
-        return 0;
-    }
-
-    const auto folder = cwd.getChildFile (argv[1]);
-    folder.createDirectory();
-
-    for (const auto& picture : pictures)
-        writePng (picture.image, folder.getChildFile (picture.fileName));
-
+    const auto output = juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]);
+    writePng (mode == "--icon" ? artwork::applicationIcon() : contactSheet(), output);
     return 0;
 }
