@@ -32,11 +32,22 @@ juce::File makePrivateHome()
     return home;
 }
 
-bool writeSnapshot (RodarororAudioProcessor& processor, int width, int height, const juce::File& file)
+// The editor in a window of width x height on a screen with `displayScale` pixels to each of the
+// window's units, as a host at that scaling shows it.
+bool writeSnapshot (
+    RodarororAudioProcessor& processor, int width, int height, const juce::File& file, float displayScale = 1.0f)
 {
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     editor->setSize (width, height);
-    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+    juce::Image image (juce::Image::RGB,
+                       juce::roundToInt ((float) width * displayScale),
+                       juce::roundToInt ((float) height * displayScale),
+                       true);
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (displayScale));
+        editor->paintEntireComponent (g, true);
+    }
 
     file.deleteFile();
     juce::FileOutputStream stream (file);
@@ -163,6 +174,10 @@ int main (int argc, char* argv[])
                                                        std::tuple (1650, 825, "editor-1.5x.png"),
                                                        std::tuple (1400, 500, "editor-1400x500.png") })
                 allWritten = writeSnapshot (processor, width, height, outputFolder.getChildFile (name)) && allWritten;
+            // The first window on a high-resolution screen at a host's 200 % scaling.
+            allWritten = writeSnapshot (
+                             processor, 825, 412, outputFolder.getChildFile ("editor-0.75x-on-2x-screen.png"), 2.0f) &&
+                         allWritten;
 
             dialInWarmCurve (processor);
             allWritten =
