@@ -23,6 +23,8 @@ struct FramedPicture::Source
     Drawer drawer;
     std::vector<Kept> kept;
     std::uint64_t uses = 0;
+
+    Kept* find (int frame, float scaleX, float scaleY);
 };
 
 namespace
@@ -37,6 +39,17 @@ int keyFor (float scale)
     return juce::roundToInt (scale * 4096.0f);
 }
 } // namespace
+
+FramedPicture::Source::Kept* FramedPicture::Source::find (int frame, float scaleX, float scaleY)
+{
+    const auto xKey = keyFor (scaleX);
+    const auto yKey = keyFor (scaleY);
+    const auto found = std::find_if (
+        kept.begin(),
+        kept.end(),
+        [&] (const Kept& entry) { return entry.frame == frame && entry.scaleXKey == xKey && entry.scaleYKey == yKey; });
+    return found != kept.end() ? &*found : nullptr;
+}
 
 FramedPicture::FramedPicture (int width, int frameHeight, int numFrames, int framesKept, Drawer drawer)
     : source (std::make_shared<Source> (
@@ -64,28 +77,22 @@ juce::Image FramedPicture::frameAt (int frame, float scaleX, float scaleY) const
     if (source == nullptr || frame < 0 || frame >= source->numFrames)
         return {};
 
-    auto& kept = source->kept;
-    const auto xKey = keyFor (scaleX);
-    const auto yKey = keyFor (scaleY);
     ++source->uses;
-
-    for (auto& entry : kept)
+    if (auto* entry = source->find (frame, scaleX, scaleY))
     {
-        if (entry.frame == frame && entry.scaleXKey == xKey && entry.scaleYKey == yKey)
-        {
-            entry.lastUse = source->uses;
-            return entry.image;
-        }
+        entry->lastUse = source->uses;
+        return entry->image;
     }
 
     auto image = source->drawer (frame, scaleX, scaleY);
+    auto& kept = source->kept;
     if (kept.size() >= source->framesKept)
     {
         const auto oldest = std::min_element (
             kept.begin(), kept.end(), [] (const auto& a, const auto& b) { return a.lastUse < b.lastUse; });
         kept.erase (oldest);
     }
-    kept.push_back ({ frame, xKey, yKey, image, source->uses });
+    kept.push_back ({ frame, keyFor (scaleX), keyFor (scaleY), image, source->uses });
     return image;
 }
 
@@ -108,7 +115,7 @@ void FramedPicture::drawFrame (juce::Graphics& g, int frame, juce::Rectangle<int
     const auto scaleX = pixelScale * (float) destination.getWidth() / (float) source->width;
     const auto scaleY = pixelScale * (float) destination.getHeight() / (float) source->frameHeight;
 
-    if (liveResizes > 0 && !isKept (frame, scaleX, scaleY))
+    if (liveResizes > 0 && source->find (frame, scaleX, scaleY) == nullptr)
     {
         if (const auto stretched = keptAtAnotherScale (frame); stretched.isValid())
         {
@@ -130,16 +137,6 @@ void FramedPicture::drawFrame (juce::Graphics& g, int frame, juce::Rectangle<int
                                 .translated ((float) destination.getX(), (float) destination.getY()));
 }
 
-bool FramedPicture::isKept (int frame, float scaleX, float scaleY) const
-{
-    const auto xKey = keyFor (scaleX);
-    const auto yKey = keyFor (scaleY);
-    return std::any_of (source->kept.begin(),
-                        source->kept.end(),
-                        [&] (const auto& entry)
-                        { return entry.frame == frame && entry.scaleXKey == xKey && entry.scaleYKey == yKey; });
-}
-
 juce::Image FramedPicture::keptAtAnotherScale (int frame) const
 {
     const Source::Kept* latest = nullptr;
@@ -152,7 +149,7 @@ juce::Image FramedPicture::keptAtAnotherScale (int frame) const
 FramedPicture paintedPicture (artwork::Picture picture)
 {
     const auto layout = artwork::layoutOf (picture);
-    const auto framesKept = layout.frames == artwork::stripFrames ? 16 : 2 * layout.frames;
+    const auto framesKept = layout.frames == artwork::stripFrames ? 16 : layout.frames == 2 ? 4 : 1;
     return { layout.width, layout.height, layout.frames, framesKept, [picture] (int frame, float scaleX, float scaleY) {
                 return artwork::drawFrame (picture, frame, scaleX, scaleY);
             } };

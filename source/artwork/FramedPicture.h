@@ -55,7 +55,6 @@ private:
     struct Source;
     std::shared_ptr<Source> source;
 
-    bool isKept (int frame, float scaleX, float scaleY) const;
     // The frame most recently used at any scale, or none.
     juce::Image keptAtAnotherScale (int frame) const;
 };
