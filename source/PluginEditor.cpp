@@ -173,9 +173,23 @@ juce::Rectangle<int> WindowSizeConstrainer::screenArea() const
     if (windowOnScreen == nullptr || !windowOnScreen->isShowing())
         return {};
 
-    const auto* display =
-        juce::Desktop::getInstance().getDisplays().getDisplayForRect (windowOnScreen->getScreenBounds());
-    return display != nullptr ? windowOnScreen->getLocalArea (nullptr, display->userArea) : juce::Rectangle<int>();
+    const auto inner = windowOnScreen->getScreenBounds();
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (inner);
+    if (display == nullptr)
+        return {};
+
+    // The window needs room on the screen for what surrounds it too: the rest of the top-level
+    // window it lies in (a standalone's title and option bars) and the frame the window manager
+    // draws round that.
+    auto* topLevel = windowOnScreen->getTopLevelComponent();
+    const auto outer = topLevel->getScreenBounds();
+    auto area = display->userArea;
+    area.setSize (area.getWidth() - (outer.getWidth() - inner.getWidth()),
+                  area.getHeight() - (outer.getHeight() - inner.getHeight()));
+    if (auto* peer = topLevel->getPeer())
+        if (const auto frame = peer->getFrameSizeIfPresent())
+            area = frame->subtractedFrom (area);
+    return windowOnScreen->getLocalArea (nullptr, area);
 }
 
 void WindowSizeConstrainer::resizeStart()

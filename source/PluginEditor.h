@@ -81,8 +81,8 @@ private:
     juce::Component::SafePointer<juce::Component> windowOnScreen;
     std::unique_ptr<FramedPicture::ScopedLiveResize> liveResize;
 
-    // The usable area of the screen the window is on, in the window's own units; empty while it is
-    // on none.
+    // The usable area of the screen the window is on, less what surrounds the window there, in the
+    // window's own units; empty while it is on none.
     juce::Rectangle<int> screenArea() const;
 };
 
