@@ -84,7 +84,16 @@ void EditHistory::recordAsOneStep (const std::function<void()>& change)
 {
     const auto before = normalisedValues (processor);
     {
-        const juce::ScopedValueSetter<bool> recordingStep (recording, true);
+        struct Recording
+        {
+            explicit Recording (std::atomic<juce::Thread::ThreadID>& threadToSet)
+                : thread (threadToSet)
+            {
+                thread = juce::Thread::getCurrentThreadId();
+            }
+            ~Recording() { thread = nullptr; }
+            std::atomic<juce::Thread::ThreadID>& thread;
+        } const recordingStep (recordingThread);
         change();
     }
     const auto after = normalisedValues (processor);
@@ -134,7 +143,7 @@ void EditHistory::clearIfMarked()
 // make in passing are already accounted for.
 void EditHistory::parameterGestureChanged (int parameterIndex, bool gestureIsStarting)
 {
-    if (applying || recording || !juce::MessageManager::existsAndIsCurrentThread())
+    if (applying || isRecordingAStep() || !juce::MessageManager::existsAndIsCurrentThread())
         return;
     if (parameterIndex < 0 || (size_t) parameterIndex >= valuesAtGestureStart.size())
         return;

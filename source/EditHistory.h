@@ -38,8 +38,9 @@ public:
     // Performs `action` as one step of its own.
     void perform (std::unique_ptr<juce::UndoableAction> action);
 
-    // True while recordAsOneStep runs its change: what happens then is the user's.
-    bool isRecordingAStep() const noexcept { return recording; }
+    // True on the thread that runs recordAsOneStep's change, while it runs: what happens then is
+    // the user's. A host restoring on another thread meanwhile is not.
+    bool isRecordingAStep() const noexcept { return recordingThread.load() == juce::Thread::getCurrentThreadId(); }
 
     bool undo();
     bool redo();
@@ -68,7 +69,8 @@ private:
     juce::UndoManager steps;
     // Each parameter's value when its gesture began; NaN when it is not in a gesture.
     std::vector<float> valuesAtGestureStart;
-    bool recording = false;
+    // The thread running recordAsOneStep's change, while it runs.
+    std::atomic<juce::Thread::ThreadID> recordingThread{ nullptr };
     bool applying = false;
     std::atomic<bool> clearPending{ false };
 
