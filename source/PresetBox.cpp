@@ -361,8 +361,16 @@ void PresetBox::valueTreeRedirected (juce::ValueTree&)
 {
     if (isLoadingPreset)
         return;
+    if (!juce::MessageManager::existsAndIsCurrentThread())
+        return stateFollower.triggerAsyncUpdate();
     updateValueRefs();
     showCurrentPreset();
+}
+
+void PresetBox::StateFollower::handleAsyncUpdate()
+{
+    box.updateValueRefs();
+    box.showCurrentPreset();
 }
 
 void PresetBox::populateMenu (juce::PopupMenu& menu, const juce::File& folder)
@@ -410,6 +418,8 @@ void PresetBox::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifi
 {
     if (isLoadingPreset)
         return;
+    if (!juce::MessageManager::existsAndIsCurrentThread())
+        return stateFollower.triggerAsyncUpdate();
 
     auto& state = presetManager.valueTreeState.state;
     const auto isModified = static_cast<bool> (state[presetManager.presetModifiedId]);

@@ -132,6 +132,19 @@ public:
 private:
     void showSelectedItemAsModified();
 
+    // A host may restore the state from a thread of its own while the editor is open: the box
+    // follows on the message thread.
+    struct StateFollower final : juce::AsyncUpdater
+    {
+        explicit StateFollower (PresetBox& boxToUpdate)
+            : box (boxToUpdate)
+        {
+        }
+        ~StateFollower() override { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override;
+        PresetBox& box;
+    } stateFollower{ *this };
+
     // Real paths of the folders listed by the rebuild in progress, so that a symbolic link back
     // up the tree neither recurses for ever nor lists a folder twice.
     std::set<juce::String> listedFolders;
