@@ -6,6 +6,7 @@
 //   sombrix2_lv2_ui_host editor-size [--start-ratio R | --no-settings] [--cycles N] [--ui-scale S] URI
 //   sombrix2_lv2_ui_host editor-grip [--start-ratio R] [--ui-scale S] URI
 //   sombrix2_lv2_ui_host knob-drag [--no-touch] [--screenshot FILE] URI
+//   sombrix2_lv2_ui_host one-setting --state FILE URI
 //
 // editor-size  opens and closes the editor N times (50 by default) in one window that the host
 //              sizes as that wrapper does, starting from a stored size ratio R or from no
@@ -16,6 +17,11 @@
 // knob-drag    drags the low band's gain knob with XTest; fails unless the host heard of it
 //              through write_function on the knob's control port (and through ui:touch around
 //              it, unless --no-touch), and the instance holds the value the host wrote.
+// one-setting  restores states (FILE, one a host saved from 1.1.0; one saved from this version;
+//              one saved where the host's ports disagreed with the state; a factory preset) in
+//              each host's order, with the editor opened before, after or never; fails unless the
+//              instance then holds and plays the saved settings, and again once the host has saved
+//              the session and reopened it.
 //
 // The editor keeps its size in a settings file that JUCE puts in /var/.Sombrix2 when that is
 // writable, as it is for root, and in ~/.Sombrix2 otherwise. Run as root, the host gives itself a
@@ -304,8 +310,20 @@ struct PlugIn
     LV2_Feature boundedFeature{ LV2_BUF_SIZE__boundedBlockLength, nullptr };
     std::vector<float> controls, defaults, minima, maxima;
     std::vector<std::vector<float>> audio;
+    std::vector<size_t> audioInputs, audioOutputs;
     std::vector<AtomBuffer> atoms;
-    std::vector<uint32_t> atomInputs, atomOutputs;
+    std::vector<uint32_t> atomInputs, atomOutputs, controlInputs;
+
+    // Ardour keeps its own copy of the input control ports, which it restores into and the UI
+    // writes to, and hands the whole copy to the plug-in's ports at each block.
+    bool portsFromCopy = false;
+    std::vector<float> hostCopy;
+
+    // The port values a host sets: Ardour's copy, or the ports themselves.
+    std::vector<float>& hostPorts() { return portsFromCopy ? hostCopy : controls; }
+
+    // Samples of the test signal played so far.
+    int64_t played = 0;
 
     explicit PlugIn (const char* uriText)
     {
@@ -350,6 +368,7 @@ struct PlugIn
             const bool input = lilv_port_is_a (plugin, port, inputClass);
             if (lilv_port_is_a (plugin, port, audioClass))
             {
+                (input ? audioInputs : audioOutputs).push_back (audio.size());
                 audio.emplace_back ((size_t) blockSize, 0.0f);
                 lilv_instance_connect_port (instance, index, audio.back().data());
             }
@@ -357,6 +376,8 @@ struct PlugIn
             {
                 controls[index] = std::isnan (defaults[index]) ? 0.0f : defaults[index];
                 lilv_instance_connect_port (instance, index, &controls[index]);
+                if (input)
+                    controlInputs.push_back (index);
             }
             else if (lilv_port_is_a (plugin, port, atomClass))
             {
@@ -369,6 +390,7 @@ struct PlugIn
         for (auto* node : { audioClass, controlClass, atomClass, inputClass })
             lilv_node_free (node);
 
+        hostCopy = controls;
         lilv_instance_activate (instance);
         run();
     }
@@ -385,6 +407,40 @@ struct PlugIn
     {
         for (auto& channel : audio)
             std::fill (channel.begin(), channel.end(), 0.0f);
+        runAsIs();
+    }
+
+    // Blocks of a test signal, tones across the bands and a little noise, the same for every
+    // instance from its first call on: the output, the channels one after the other a block.
+    std::vector<float> play (int blocks)
+    {
+        std::vector<float> output;
+        for (int block = 0; block < blocks; ++block)
+        {
+            for (int i = 0; i < blockSize; ++i, ++played)
+            {
+                const auto t = (double) played / sampleRate;
+                auto noise = (uint32_t) played * 1664525u + 1013904223u;
+                noise ^= noise >> 13;
+                const auto sample = 0.15 * std::sin (2.0 * M_PI * 60.0 * t) + 0.15 * std::sin (2.0 * M_PI * 440.0 * t) +
+                                    0.1 * std::sin (2.0 * M_PI * 3100.0 * t) +
+                                    0.1 * std::sin (2.0 * M_PI * 11000.0 * t) +
+                                    0.02 * ((double) (noise & 0xffff) / 32768.0 - 1.0);
+                for (const auto channel : audioInputs)
+                    audio[channel][(size_t) i] = (float) sample;
+            }
+            runAsIs();
+            for (const auto channel : audioOutputs)
+                output.insert (output.end(), audio[channel].begin(), audio[channel].end());
+        }
+        return output;
+    }
+
+    void runAsIs()
+    {
+        if (portsFromCopy)
+            for (const auto index : controlInputs)
+                controls[index] = hostCopy[index];
         const auto sequenceType = map (nullptr, LV2_ATOM__Sequence);
         for (const auto index : atomInputs)
         {
@@ -416,9 +472,10 @@ struct PlugIn
             stop ("the plug-in has no state interface");
         std::string text;
         const auto store =
-            [] (LV2_State_Handle handle, uint32_t, const void* value, size_t size, uint32_t type, uint32_t)
+            [] (LV2_State_Handle handle, uint32_t key, const void* value, size_t size, uint32_t type, uint32_t)
         {
-            if (type == map (nullptr, LV2_ATOM__String) && size > 0)
+            if (key == map (nullptr, "https://harrowdale.audio/plugins/sombrix2:StateString") &&
+                type == map (nullptr, LV2_ATOM__String) && size > 0)
                 *static_cast<std::string*> (handle) = std::string (static_cast<const char*> (value), size - 1);
             return (LV2_State_Status) LV2_STATE_SUCCESS;
         };
@@ -466,7 +523,7 @@ struct Controller
             std::memcpy (&call.value, data, sizeof (float));
         self.calls.push_back (call);
         if (protocol == 0 && size == sizeof (float) && port < self.plugIn.controls.size())
-            self.plugIn.controls[port] = call.value;
+            self.plugIn.hostPorts()[port] = call.value;
     }
 
     static void touch (LV2UI_Feature_Handle handle, uint32_t port, bool grabbed)
@@ -1137,6 +1194,297 @@ int knobDrag (const char* uri, bool offerTouch, const char* screenshot)
                  failures == 0 ? "knob drag reached the host" : "knob drag did not reach the host as it should");
     return failures == 0 ? 0 : 1;
 }
+
+//==================================================================================================
+// One setting, whatever a host restores and however: the saved settings play, with the editor
+// opened before the restore, after it or never, in each host's order, and a session saved then
+// and reopened plays them again.
+
+// lilv's port callbacks, on the host's ports (Ardour's copy, or the ports themselves).
+void setHostPort (const char* symbol, void* self, const void* value, uint32_t size, uint32_t type)
+{
+    auto& plugIn = *static_cast<PlugIn*> (self);
+    const auto index = plugIn.portIndex (symbol);
+    if (index && size == sizeof (float) && type == map (nullptr, LV2_ATOM__Float))
+        plugIn.hostPorts()[*index] = *static_cast<const float*> (value);
+}
+
+void setHostPort (PlugIn& plugIn, const char* symbol, float value)
+{
+    setHostPort (symbol, &plugIn, &value, sizeof (float), map (nullptr, LV2_ATOM__Float));
+}
+
+const void* hostPortValue (const char* symbol, void* self, uint32_t* size, uint32_t* type)
+{
+    auto& plugIn = *static_cast<PlugIn*> (self);
+    const auto index = plugIn.portIndex (symbol);
+    const auto& inputs = plugIn.controlInputs;
+    if (!index || std::find (inputs.begin(), inputs.end(), *index) == inputs.end())
+        return *size = 0, *type = 0, nullptr;
+    *size = sizeof (float);
+    *type = map (nullptr, LV2_ATOM__Float);
+    return &plugIn.hostPorts()[*index];
+}
+
+using State = std::unique_ptr<LilvState, decltype (&lilv_state_free)>;
+
+// What jalv, Ardour and Carla save of a plug-in: its state and the host's port values beside it.
+State saveAsAHost (PlugIn& plugIn)
+{
+    const LV2_Feature* features[] = { &plugIn.mapFeature, nullptr };
+    return { lilv_state_new_from_instance (plugIn.plugin,
+                                           plugIn.instance,
+                                           &plugIn.uridMap,
+                                           nullptr,
+                                           nullptr,
+                                           nullptr,
+                                           nullptr,
+                                           hostPortValue,
+                                           &plugIn,
+                                           LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
+                                           features),
+             lilv_state_free };
+}
+
+enum class Order
+{
+    lilv,            // the state, then its ports (jalv, Ardour's presets)
+    ardour,          // the ports into the host's copy, the state, the copy at the next block
+    otherThread,     // as lilv, from another thread while no block runs (jalv)
+    portsMovedFirst, // the host's ports moved and played, then as lilv
+    portsOnly        // a preset's port values alone (Audacity)
+};
+
+const char* describe (Order order)
+{
+    switch (order)
+    {
+        case Order::lilv:
+            return "lilv's order";
+        case Order::ardour:
+            return "Ardour's order";
+        case Order::otherThread:
+            return "lilv's order from another thread";
+        case Order::portsMovedFirst:
+            return "ports moved first, then lilv's order";
+        case Order::portsOnly:
+            return "port values alone";
+    }
+    return "";
+}
+
+void restoreAs (Order order, PlugIn& plugIn, const LilvState* state)
+{
+    const LV2_Feature* features[] = { &plugIn.mapFeature, nullptr };
+    switch (order)
+    {
+        case Order::portsMovedFirst:
+            setHostPort (plugIn, "knob14", 6.0f);
+            setHostPort (plugIn, "knob5", -7.0f);
+            setHostPort (plugIn, "os", 3.0f);
+            plugIn.run();
+            [[fallthrough]];
+        case Order::lilv:
+            lilv_state_restore (state, plugIn.instance, setHostPort, &plugIn, 0, features);
+            break;
+        case Order::ardour:
+            lilv_state_emit_port_values (state, setHostPort, &plugIn);
+            lilv_state_restore (state, plugIn.instance, nullptr, nullptr, 0, features);
+            break;
+        case Order::otherThread:
+            std::thread ([&] { lilv_state_restore (state, plugIn.instance, setHostPort, &plugIn, 0, features); })
+                .join();
+            break;
+        case Order::portsOnly:
+            lilv_state_emit_port_values (state, setHostPort, &plugIn);
+            break;
+    }
+}
+
+enum class Editor
+{
+    never,
+    openThroughout, // opened before the restore, closed after it
+    openedAfter     // opened after the restore, closed again
+};
+
+const char* describe (Editor editor)
+{
+    switch (editor)
+    {
+        case Editor::never:
+            return "no editor";
+        case Editor::openThroughout:
+            return "the editor open throughout";
+        case Editor::openedAfter:
+            return "the editor opened after";
+    }
+    return "";
+}
+
+// What a setting sounds like once it has settled: the last quarter second of two.
+constexpr int blocksPlayed = (int) (2.0f * sampleRate) / blockSize;
+constexpr int blocksCompared = (int) (0.25f * sampleRate) / blockSize;
+
+std::vector<float> settledSound (PlugIn& plugIn)
+{
+    const auto output = plugIn.play (blocksPlayed);
+    const auto compared = (std::ptrdiff_t) blocksCompared * blockSize * (std::ptrdiff_t) plugIn.audioOutputs.size();
+    return { output.end() - compared, output.end() };
+}
+
+// The settings and the sound a state gives restored alone into a new instance.
+struct Expected
+{
+    std::map<std::string, double> settings;
+    std::vector<float> sound;
+};
+
+Expected expectedFrom (const char* uri, const LilvState* state)
+{
+    PlugIn reference (uri);
+    const LV2_Feature* features[] = { &reference.mapFeature, nullptr };
+    lilv_state_restore (state, reference.instance, nullptr, nullptr, 0, features);
+    reference.run();
+    auto settings = reference.savedParameters();
+    return { std::move (settings), settledSound (reference) };
+}
+
+void expectSettings (PlugIn& plugIn, const Expected& expected, const std::string& what)
+{
+    const auto settings = plugIn.savedParameters();
+    for (const auto& [id, value] : expected.settings)
+    {
+        const auto found = settings.find (id);
+        if (found == settings.end())
+            fail (what + ": no " + id);
+        else if (std::abs (found->second - value) > 1.0e-5 * std::max (1.0, std::abs (value)))
+            fail (what + ": " + id + " is " + std::to_string (found->second) + ", saved " + std::to_string (value));
+    }
+}
+
+void expectSound (PlugIn& plugIn, const Expected& expected, const std::string& what)
+{
+    const auto sound = settledSound (plugIn);
+    float worst = 0.0f;
+    for (size_t i = 0; i < sound.size() && i < expected.sound.size(); ++i)
+        worst = std::max (worst, std::abs (sound[i] - expected.sound[i]));
+    if (sound.size() != expected.sound.size() || !(worst <= 1.0e-6f))
+        fail (what + ": the sound differs from the saved settings' by " + std::to_string (worst));
+}
+
+int oneSetting (const char* uri, const char* stateFile)
+{
+    const XConnection connection;
+    PlugIn library (uri);
+
+    // What users' hosts hold.
+    LilvNode* fixtureUri = lilv_new_uri (library.world, "urn:sombrix2:fixture:state-1.1.0");
+    State fromVersion110 (lilv_state_new_from_file (library.world, &library.uridMap, fixtureUri, stateFile),
+                          lilv_state_free);
+    lilv_node_free (fixtureUri);
+    if (!fromVersion110)
+        stop (std::string ("cannot read ") + stateFile);
+
+    PlugIn saver (uri);
+    setHostPort (saver, "knob5", 4.5f);
+    setHostPort (saver, "knob14", -2.0f);
+    setHostPort (saver, "os", 1.0f);
+    setHostPort (saver, "knob16", 1.2f);
+    setHostPort (saver, "dswitcH_power", 1.0f);
+    saver.run();
+    saver.run();
+    const auto fromThisVersion = saveAsAHost (saver);
+
+    // A 1.1.0 preset applied over ports the host had moved, the whole then saved: the ports
+    // saved beside the state are not the state's settings.
+    PlugIn disagreeing (uri);
+    setHostPort (disagreeing, "knob14", 6.0f);
+    disagreeing.run();
+    {
+        const LV2_Feature* features[] = { &disagreeing.mapFeature, nullptr };
+        lilv_state_restore (fromVersion110.get(), disagreeing.instance, nullptr, nullptr, 0, features);
+    }
+    disagreeing.run();
+    const auto fromDisagreeingPorts = saveAsAHost (disagreeing);
+
+    LilvNode* presetUri = lilv_new_uri (library.world, "https://harrowdale.audio/plugins/sombrix2:preset-warm-master");
+    lilv_world_load_resource (library.world, presetUri);
+    State factoryPreset (lilv_state_new_from_world (library.world, &library.uridMap, presetUri), lilv_state_free);
+    lilv_node_free (presetUri);
+    if (!factoryPreset)
+        stop ("the bundle has no factory preset Warm Master");
+
+    struct Saved
+    {
+        const char* name;
+        const LilvState* state;
+        std::vector<Order> orders;
+    };
+    const std::vector<Order> everyOrder{ Order::lilv, Order::ardour, Order::otherThread, Order::portsMovedFirst };
+    auto everyOrderAndPortsAlone = everyOrder;
+    everyOrderAndPortsAlone.push_back (Order::portsOnly);
+    const std::vector<Saved> table{
+        { "a state saved from 1.1.0", fromVersion110.get(), everyOrder },
+        { "a state saved from this version", fromThisVersion.get(), everyOrder },
+        { "a state saved with ports that disagreed", fromDisagreeingPorts.get(), everyOrder },
+        { "a factory preset", factoryPreset.get(), everyOrderAndPortsAlone },
+    };
+
+    int cases = 0;
+    for (const auto& saved : table)
+    {
+        const auto expected = expectedFrom (uri, saved.state);
+        for (const auto order : saved.orders)
+            for (const auto editor : { Editor::never, Editor::openThroughout, Editor::openedAfter })
+            {
+                const auto what = std::string (saved.name) + ", " + describe (order) + ", " + describe (editor);
+                const auto failuresBefore = failures;
+                ++cases;
+
+                HostedUi host (uri, connection.display);
+                auto& plugIn = host.plugIn;
+                plugIn.portsFromCopy = order == Order::ardour;
+
+                if (editor == Editor::openThroughout)
+                {
+                    host.window.open (host.binary, plugIn, host.controller, true);
+                    host.window.pump (10, &plugIn);
+                }
+                restoreAs (order, plugIn, saved.state);
+                if (editor == Editor::openedAfter)
+                    host.window.open (host.binary, plugIn, host.controller, true);
+                if (editor != Editor::never)
+                {
+                    host.window.pump (20, &plugIn);
+                    host.window.close();
+                }
+                for (int block = 0; block < 3; ++block)
+                    plugIn.run();
+
+                expectSettings (plugIn, expected, what);
+                expectSound (plugIn, expected, what);
+
+                // The session saved then, reopened by a host in its order. (A state's nodes
+                // belong to the world it was made in, which the host keeps meanwhile.)
+                const auto session = saveAsAHost (plugIn);
+                for (const auto reopenOrder : { Order::lilv, Order::ardour })
+                {
+                    PlugIn reopened (uri);
+                    reopened.portsFromCopy = reopenOrder == Order::ardour;
+                    restoreAs (reopenOrder, reopened, session.get());
+                    reopened.run();
+                    const auto reopenedWhat = what + ", saved and reopened in " + describe (reopenOrder);
+                    expectSettings (reopened, expected, reopenedWhat);
+                    expectSound (reopened, expected, reopenedWhat);
+                }
+
+                std::printf ("%s: %s\n", failures == failuresBefore ? "ok" : "FAILED", what.c_str());
+            }
+    }
+    std::printf ("%d cases, %d failures\n", cases, failures);
+    return failures == 0 ? 0 : 1;
+}
 } // namespace
 
 int main (int argc, char* argv[])
@@ -1146,7 +1494,8 @@ int main (int argc, char* argv[])
         stop (
             "usage: sombrix2_lv2_ui_host editor-size [--start-ratio R|--no-settings] [--cycles N] [--ui-scale S] URI\n"
             "       sombrix2_lv2_ui_host editor-grip [--start-ratio R] [--ui-scale S] URI\n"
-            "       sombrix2_lv2_ui_host knob-drag [--no-touch] [--screenshot FILE] URI");
+            "       sombrix2_lv2_ui_host knob-drag [--no-touch] [--screenshot FILE] URI\n"
+            "       sombrix2_lv2_ui_host one-setting --state FILE URI");
 
     const auto& command = arguments.front();
     const auto* uri = argv[argc - 1];
@@ -1155,6 +1504,7 @@ int main (int argc, char* argv[])
     float uiScale = 1.0f;
     bool offerTouch = true;
     const char* screenshot = nullptr;
+    const char* stateFile = nullptr;
     for (size_t i = 1; i + 1 < arguments.size(); ++i)
     {
         if (arguments[i] == "--start-ratio" && i + 2 < arguments.size())
@@ -1169,6 +1519,8 @@ int main (int argc, char* argv[])
             offerTouch = false;
         else if (arguments[i] == "--screenshot" && i + 2 < arguments.size())
             screenshot = argv[++i + 1];
+        else if (arguments[i] == "--state" && i + 2 < arguments.size())
+            stateFile = argv[++i + 1];
         else
             stop ("unknown option " + arguments[i]);
     }
@@ -1181,5 +1533,7 @@ int main (int argc, char* argv[])
         return editorGrip (uri, startRatio.value_or (editorDefaultRatio), uiScale);
     if (command == "knob-drag")
         return knobDrag (uri, offerTouch, screenshot);
+    if (command == "one-setting" && stateFile != nullptr)
+        return oneSetting (uri, stateFile);
     stop ("unknown command " + command);
 }
