@@ -177,6 +177,33 @@ TEST_F (EditHistorySteps, AStateRestoredOnAnotherThreadLeavesNothingToUndo)
     EXPECT_FALSE (history().canUndo());
 }
 
+// A host restoring from its own thread while the editor records a step (a paste) is the host's,
+// not part of the user's step: the steps made on the settings it replaced go.
+TEST_F (EditHistorySteps, AStateRestoredOnAnotherThreadDuringAStepIsTheHosts)
+{
+    juce::MemoryBlock session;
+    processor.getStateInformation (session);
+    drag (ParameterIds::lowGain, { 4.0f });
+    drag (ParameterIds::midGain, { -2.0f });
+
+    auto restoreTakenForTheUsers = true;
+    history().recordAsOneStep (
+        [&]
+        {
+            std::thread host (
+                [&]
+                {
+                    restoreTakenForTheUsers = history().isRecordingAStep();
+                    processor.setStateInformation (session.getData(), (int) session.getSize());
+                });
+            host.join();
+        });
+
+    EXPECT_FALSE (restoreTakenForTheUsers);
+    EXPECT_FLOAT_EQ (plain (ParameterIds::lowGain), 0.0f);
+    EXPECT_EQ (undoAll(), 1);
+}
+
 TEST_F (EditHistorySteps, AStateTheHostCannotRestoreKeepsTheHistory)
 {
     drag (ParameterIds::lowGain, { 4.0f });
