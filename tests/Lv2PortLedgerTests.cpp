@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace
@@ -88,6 +89,7 @@ TEST (Lv2PortLedger, TheHostsCopyOfWhatTheUiWroteIsNoChangeButTheHostsNextMoveIs
 // What the state set must stay set however the host brings its ports along.
 struct RestoreCase
 {
+    const char* name;
     const char* host;
     float portBefore;    // what the host's port holds when the state is restored
     float portAtSave;    // what the port held when the state was saved (NaN: a state from before ports)
@@ -137,13 +139,22 @@ TEST_P (Lv2PortLedgerRestore, TheStatesSettingStaysAndTheHostsNextMoveApplies)
 INSTANTIATE_TEST_SUITE_P (
     HostsOrders,
     Lv2PortLedgerRestore,
-    ::testing::Values (RestoreCase{ "lilv: the state, then the ports", 0.0f, 6.0f, true, false },
-                       RestoreCase{
-                           "Ardour: the ports into a copy, the state, the copy at the block", 0.0f, 6.0f, true, true },
-                       RestoreCase{ "the ports moved first, then the state and its ports", 2.0f, 6.0f, true, false },
-                       RestoreCase{ "the ports moved first, then the state alone", 2.0f, 6.0f, false, false },
-                       RestoreCase{ "a state saved before the parameters were ports", 2.0f, nan, false, false },
-                       RestoreCase{ "a state saved with its ports agreeing", 0.0f, -3.0f, true, false }));
+    ::testing::Values (
+        RestoreCase{ "Lilv", "lilv: the state, then the ports", 0.0f, 6.0f, true, false },
+        RestoreCase{
+            "Ardour", "Ardour: the ports into a copy, the state, the copy at the block", 0.0f, 6.0f, true, true },
+        RestoreCase{ "PortsMovedThenStateAndPorts",
+                     "the ports moved first, then the state and its ports",
+                     2.0f,
+                     6.0f,
+                     true,
+                     false },
+        RestoreCase{
+            "PortsMovedThenStateAlone", "the ports moved first, then the state alone", 2.0f, 6.0f, false, false },
+        RestoreCase{
+            "StateFromBeforePorts", "a state saved before the parameters were ports", 2.0f, nan, false, false },
+        RestoreCase{ "StateWithAgreeingPorts", "a state saved with its ports agreeing", 0.0f, -3.0f, true, false }),
+    [] (const auto& restoreCase) { return std::string (restoreCase.param.name); });
 
 TEST (Lv2PortLedger, ARestoreForgetsWhatTheUiWroteBeforeIt)
 {
