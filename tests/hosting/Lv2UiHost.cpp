@@ -20,8 +20,9 @@
 // one-setting  restores states (FILE, one a host saved from 1.1.0; one saved from this version;
 //              one saved where the host's ports disagreed with the state; a factory preset) in
 //              each host's order, with the editor opened before, after or never; fails unless the
-//              instance then holds and plays the saved settings, and again once the host has saved
-//              the session and reopened it.
+//              instance then holds and plays the saved settings, the host's controls show them
+//              once the editor has been open, and the instance plays them again once the host has
+//              saved the session and reopened it.
 //
 // The editor keeps its size in a settings file that JUCE puts in /var/.Sombrix2 when that is
 // writable, as it is for root, and in ~/.Sombrix2 otherwise. Run as root, the host gives itself a
@@ -512,12 +513,17 @@ struct Controller
 {
     PlugIn& plugIn;
     std::vector<UiCall> calls;
+    // While the UI instantiates: Ardour finds a port's control only once suil_instance_new has
+    // returned (LV2PluginUI::lv2ui_instantiate), and drops a write made before.
+    bool instantiating = false;
 
     // Ardour sets the port's control from the value written, which the next block reads.
     static void
     writeFunction (LV2UI_Controller handle, uint32_t port, uint32_t size, uint32_t protocol, const void* data)
     {
         auto& self = *static_cast<Controller*> (handle);
+        if (self.instantiating)
+            return;
         UiCall call{ UiCall::write, port, size, protocol };
         if (protocol == 0 && size == sizeof (float) && data != nullptr)
             std::memcpy (&call.value, data, sizeof (float));
@@ -669,6 +675,7 @@ public:
 
         descriptor = binary.descriptor;
         LV2UI_Widget widget = nullptr;
+        controller.instantiating = true;
         handle = descriptor->instantiate (descriptor,
                                           lilv_node_as_uri (lilv_plugin_get_uri (plugIn.plugin)),
                                           binary.bundlePath.c_str(),
@@ -676,6 +683,7 @@ public:
                                           &controller,
                                           &widget,
                                           features.data());
+        controller.instantiating = false;
         if (handle == nullptr || widget == nullptr)
             stop ("the UI did not instantiate");
         uiWindow = (Window) (uintptr_t) widget;
@@ -1363,6 +1371,23 @@ void expectSettings (PlugIn& plugIn, const Expected& expected, const std::string
     }
 }
 
+// Once the editor has been open, the host's controls show what plays.
+void expectHostShows (PlugIn& plugIn, const Expected& expected, const std::string& what)
+{
+    for (const auto& [id, value] : expected.settings)
+    {
+        auto symbol = id;
+        std::replace (symbol.begin(), symbol.end(), ' ', '_');
+        const auto index = plugIn.portIndex (symbol.c_str());
+        if (!index)
+            fail (what + ": no port " + symbol);
+        else if (const auto shown = plugIn.hostPorts()[*index];
+                 std::abs (shown - value) > 1.0e-5 * std::max (1.0, std::abs (value)))
+            fail (what + ": the host shows " + symbol + " at " + std::to_string (shown) + ", it plays " +
+                  std::to_string (value));
+    }
+}
+
 void expectSound (PlugIn& plugIn, const Expected& expected, const std::string& what)
 {
     const auto sound = settledSound (plugIn);
@@ -1463,6 +1488,8 @@ int oneSetting (const char* uri, const char* stateFile)
                     plugIn.run();
 
                 expectSettings (plugIn, expected, what);
+                if (editor != Editor::never)
+                    expectHostShows (plugIn, expected, what);
                 expectSound (plugIn, expected, what);
 
                 // The session saved then, reopened by a host in its order. (A state's nodes
