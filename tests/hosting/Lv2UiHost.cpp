@@ -1509,6 +1509,35 @@ int oneSetting (const char* uri, const char* stateFile)
                 std::printf ("%s: %s\n", failures == failuresBefore ? "ok" : "FAILED", what.c_str());
             }
     }
+
+    // With the editor open, a state changes the plug-in inside and the host moves a port before
+    // the UI's next turn: the UI writes what the parameter holds by then, not what the state set,
+    // so the host shows the move it made and the plug-in plays it.
+    {
+        const auto what = std::string ("a host's move between a restore and the UI's turn");
+        const auto failuresBefore = failures;
+        ++cases;
+        HostedUi host (uri, connection.display);
+        auto& plugIn = host.plugIn;
+        host.window.open (host.binary, plugIn, host.controller, true);
+        host.window.pump (10, &plugIn);
+
+        const LV2_Feature* features[] = { &plugIn.mapFeature, nullptr };
+        lilv_state_restore (fromVersion110.get(), plugIn.instance, nullptr, nullptr, 0, features);
+        setHostPort (plugIn, "knob14", 5.0f);
+        plugIn.run();
+        host.window.pump (20, &plugIn);
+        host.window.close();
+        plugIn.run();
+
+        const auto settings = plugIn.savedParameters();
+        const auto shown = plugIn.hostPorts()[*plugIn.portIndex ("knob14")];
+        if (settings.at ("knob14") != 5.0 || shown != 5.0f)
+            fail (what + ": the host shows " + std::to_string (shown) + ", the plug-in plays " +
+                  std::to_string (settings.at ("knob14")) + ", the host moved it to 5");
+        std::printf ("%s: %s\n", failures == failuresBefore ? "ok" : "FAILED", what.c_str());
+    }
+
     std::printf ("%d cases, %d failures\n", cases, failures);
     return failures == 0 ? 0 : 1;
 }
