@@ -22,7 +22,8 @@
 //              each host's order, with the editor opened before, after or never; fails unless the
 //              instance then holds and plays the saved settings, the host's controls show them
 //              once the editor has been open, and the instance plays them again once the host has
-//              saved the session and reopened it.
+//              saved the session and reopened it; and unless a host's move made between a restore
+//              and the UI's next turn is both what the host shows and what plays.
 //
 // The editor keeps its size in a settings file that JUCE puts in /var/.Sombrix2 when that is
 // writable, as it is for root, and in ~/.Sombrix2 otherwise. Run as root, the host gives itself a
