@@ -84,16 +84,8 @@ void EditHistory::recordAsOneStep (const std::function<void()>& change)
 {
     const auto before = normalisedValues (processor);
     {
-        struct Recording
-        {
-            explicit Recording (std::atomic<juce::Thread::ThreadID>& threadToSet)
-                : thread (threadToSet)
-            {
-                thread = juce::Thread::getCurrentThreadId();
-            }
-            ~Recording() { thread = nullptr; }
-            std::atomic<juce::Thread::ThreadID>& thread;
-        } const recordingStep (recordingThread);
+        recordingThread = juce::Thread::getCurrentThreadId();
+        const juce::ScopeGuard stopRecording{ [this] { recordingThread = nullptr; } };
         change();
     }
     const auto after = normalisedValues (processor);

@@ -1,8 +1,9 @@
 #include "Lv2PortLedger.h"
 
+#include "Lv2Ports.h"
+
 #include <charconv>
 #include <cmath>
-#include <iterator>
 #include <limits>
 
 namespace lv2ports
@@ -78,12 +79,7 @@ juce::String writePortValues (const juce::StringArray& symbols, const std::vecto
 {
     juce::String text;
     for (size_t i = 0; i < values.size() && (int) i < symbols.size(); ++i)
-    {
-        // The shortest text that reads back as the same float.
-        char number[32]{};
-        const auto end = std::to_chars (std::begin (number), std::end (number) - 1, values[i]).ptr;
-        text << symbols[(int) i] << ' ' << juce::String (number, (size_t) (end - number)) << '\n';
-    }
+        text << symbols[(int) i] << ' ' << turtleNumber (values[i]) << '\n';
     return text;
 }
 

@@ -1359,6 +1359,12 @@ Expected expectedFrom (const char* uri, const LilvState* state)
     return { std::move (settings), settledSound (reference) };
 }
 
+// A plain value against the one saved, as a float port carries it.
+bool nearly (double actual, double saved)
+{
+    return std::abs (actual - saved) <= 1.0e-5 * std::max (1.0, std::abs (saved));
+}
+
 void expectSettings (PlugIn& plugIn, const Expected& expected, const std::string& what)
 {
     const auto settings = plugIn.savedParameters();
@@ -1367,7 +1373,7 @@ void expectSettings (PlugIn& plugIn, const Expected& expected, const std::string
         const auto found = settings.find (id);
         if (found == settings.end())
             fail (what + ": no " + id);
-        else if (std::abs (found->second - value) > 1.0e-5 * std::max (1.0, std::abs (value)))
+        else if (!nearly (found->second, value))
             fail (what + ": " + id + " is " + std::to_string (found->second) + ", saved " + std::to_string (value));
     }
 }
@@ -1382,8 +1388,7 @@ void expectHostShows (PlugIn& plugIn, const Expected& expected, const std::strin
         const auto index = plugIn.portIndex (symbol.c_str());
         if (!index)
             fail (what + ": no port " + symbol);
-        else if (const auto shown = plugIn.hostPorts()[*index];
-                 std::abs (shown - value) > 1.0e-5 * std::max (1.0, std::abs (value)))
+        else if (const auto shown = plugIn.hostPorts()[*index]; !nearly (shown, value))
             fail (what + ": the host shows " + symbol + " at " + std::to_string (shown) + ", it plays " +
                   std::to_string (value));
     }
